@@ -1,0 +1,507 @@
+// The audio back end of the player's wxMediaCtrl. The library's own GStreamer
+// back end answers true and sends LOADED even for a file it cannot play, and
+// knows the length only once playback runs; the player needs a Load that
+// tells the truth and a length that is right at once. Elsewhere (wxMSW) the
+// library's Windows Media Player back end serves.
+#include "platform/KivMedia.h"
+
+#include <wx/mediactrl.h>
+
+namespace
+{
+wxString& BackendName()
+{
+#ifdef __WXMSW__
+    static wxString name("wxWMP10MediaBackend");
+#else
+    static wxString name("KivGstMediaBackend");
+#endif
+    return name;
+}
+}
+
+// Defined here so that every program asking for the name also links the
+// object file that registers the back end class.
+wxString KivMediaBackendName()
+{
+    return BackendName();
+}
+
+void KivSetMediaBackendName(const wxString& className)
+{
+    BackendName() = className;
+}
+
+#if !defined(__WXMSW__) && wxUSE_MEDIACTRL
+
+#include <wx/log.h>
+#include <wx/strconv.h>
+#include <wx/uri.h>
+
+#include <gst/gst.h>
+
+namespace
+{
+// Long enough for any local file to preroll; a stall is taken as a refusal.
+const GstClockTime kLoadTimeout = 3 * GST_SECOND;
+// A flushing seek re-prerolls in a few milliseconds.
+const GstClockTime kSeekTimeout = 1 * GST_SECOND;
+
+// playbin's GstPlayFlags: audio with its own volume element, nothing else.
+const guint kPlayFlagAudio = 1u << 1;
+const guint kPlayFlagSoftVolume = 1u << 4;
+
+const char* const kSyncMessage = "kiv-media-sync";
+}
+
+class KivGstMediaBackend : public wxMediaBackendCommonBase
+{
+public:
+    KivGstMediaBackend() = default;
+    ~KivGstMediaBackend() override;
+
+    bool CreateControl(wxControl* ctrl, wxWindow* parent, wxWindowID id,
+                       const wxPoint& pos, const wxSize& size, long style,
+                       const wxValidator& validator,
+                       const wxString& name) override;
+
+    bool Load(const wxString& fileName) override;
+    bool Load(const wxURI&) override { return false; }
+    bool Load(const wxURI&, const wxURI&) override { return false; }
+
+    bool Play() override;
+    bool Pause() override;
+    bool Stop() override;
+
+    bool SetPosition(wxLongLong where) override;
+    wxLongLong GetPosition() override;
+    wxLongLong GetDuration() override;
+
+    wxMediaState GetState() override;
+
+    double GetVolume() override;
+    bool SetVolume(double volume) override;
+
+    wxSize GetVideoSize() const override { return wxSize(0, 0); }
+    double GetPlaybackRate() override { return 1.0; }
+    bool SetPlaybackRate(double) override { return false; }
+
+private:
+    // The user's last request whose notification is still owed.
+    enum class Request { None, Play, Pause, Stop };
+
+    static gboolean BusCallback(GstBus* bus, GstMessage* msg, gpointer self);
+    void OnBusMessage(GstMessage* msg);
+    void SettleRequest();
+    void EndOfFile();
+    void Unload();
+    void DropBusMessages();
+    bool Ask(GstState state, Request request);
+
+    GstElement* m_pipeline = nullptr;
+    guint m_watch = 0;
+    bool m_loaded = false;
+    // Loaded but stopped: the pipeline rests prerolled in PAUSED at the
+    // start, so a later Play starts at once.
+    bool m_stopped = true;
+    gint64 m_stoppedPos = 0;
+    gint64 m_duration = 0;
+    gint64 m_lastPos = 0;
+    double m_volume = 1.0;
+    Request m_request = Request::None;
+
+    wxDECLARE_DYNAMIC_CLASS(KivGstMediaBackend);
+};
+
+wxIMPLEMENT_DYNAMIC_CLASS(KivGstMediaBackend, wxMediaBackend);
+
+KivGstMediaBackend::~KivGstMediaBackend()
+{
+    if ( m_pipeline )
+    {
+        // Removing the watch on the GUI thread guarantees no later callback.
+        GstBus* bus = gst_element_get_bus(m_pipeline);
+        if ( m_watch )
+            gst_bus_remove_watch(bus);
+        m_watch = 0;
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        gst_bus_set_flushing(bus, TRUE);
+        gst_object_unref(bus);
+        gst_object_unref(m_pipeline);
+        m_pipeline = nullptr;
+    }
+}
+
+bool KivGstMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent,
+                                       wxWindowID id, const wxPoint& pos,
+                                       const wxSize& size, long style,
+                                       const wxValidator& validator,
+                                       const wxString& name)
+{
+    GError* error = nullptr;
+    if ( !gst_init_check(nullptr, nullptr, &error) )
+    {
+        wxLogDebug("GStreamer could not start: %s",
+                   error ? error->message : "unknown reason");
+        g_clear_error(&error);
+        return false;
+    }
+
+    m_pipeline = gst_element_factory_make("playbin", nullptr);
+    if ( !m_pipeline )
+    {
+        wxLogDebug("GStreamer has no playbin");
+        return false;
+    }
+    gst_object_ref_sink(m_pipeline);
+
+    if ( GstElement* videoSink = gst_element_factory_make("fakesink", nullptr) )
+        g_object_set(m_pipeline, "video-sink", videoSink, nullptr);
+    g_object_set(m_pipeline, "flags", kPlayFlagAudio | kPlayFlagSoftVolume,
+                 nullptr);
+
+    // The watch runs on the default main context, which the GTK main loop
+    // dispatches: every notification is raised on the GUI thread.
+    GstBus* bus = gst_element_get_bus(m_pipeline);
+    m_watch = gst_bus_add_watch(bus, &KivGstMediaBackend::BusCallback, this);
+    gst_object_unref(bus);
+
+    if ( !ctrl->wxControl::Create(parent, id, pos, size, style | wxNO_BORDER,
+                                  validator, name) )
+        return false;
+    m_ctrl = wxStaticCast(ctrl, wxMediaCtrl);
+    return true;
+}
+
+void KivGstMediaBackend::DropBusMessages()
+{
+    GstBus* bus = gst_element_get_bus(m_pipeline);
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
+    gst_object_unref(bus);
+}
+
+void KivGstMediaBackend::Unload()
+{
+    m_request = Request::None;
+    m_loaded = false;
+    m_stopped = true;
+    m_stoppedPos = 0;
+    m_duration = 0;
+    m_lastPos = 0;
+    if ( m_pipeline )
+    {
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        // Whatever the old stream still had to say is stale now.
+        DropBusMessages();
+    }
+}
+
+bool KivGstMediaBackend::Load(const wxString& fileName)
+{
+    Unload();
+    if ( !m_pipeline || fileName.empty() )
+        return false;
+
+    // The path's own bytes, as the file system has them; never a URI.
+    const wxCharBuffer fnBytes = wxConvFileName->cWX2MB(fileName);
+    if ( !fnBytes.data() || !*fnBytes.data() )
+        return false;
+    GError* error = nullptr;
+    gchar* uri = gst_filename_to_uri(fnBytes.data(), &error);
+    if ( !uri )
+    {
+        wxLogDebug("No URI for \"%s\": %s", fileName,
+                   error ? error->message : "unknown reason");
+        g_clear_error(&error);
+        return false;
+    }
+    g_object_set(m_pipeline, "uri", uri, "volume", m_volume, nullptr);
+    g_free(uri);
+
+    GstStateChangeReturn ret = gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    if ( ret != GST_STATE_CHANGE_FAILURE )
+        ret = gst_element_get_state(m_pipeline, nullptr, nullptr, kLoadTimeout);
+
+    // The preroll's messages: a reason to refuse, and the stream's bit rate
+    // for a length the stream itself does not state.
+    GstMessage* errorMsg = nullptr;
+    guint bitrate = 0;
+    GstBus* bus = gst_element_get_bus(m_pipeline);
+    while ( GstMessage* msg = gst_bus_pop(bus) )
+    {
+        if ( GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR && !errorMsg )
+        {
+            errorMsg = gst_message_ref(msg);
+        }
+        else if ( GST_MESSAGE_TYPE(msg) == GST_MESSAGE_TAG && !bitrate )
+        {
+            GstTagList* tags = nullptr;
+            gst_message_parse_tag(msg, &tags);
+            if ( !gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate) )
+                gst_tag_list_get_uint(tags, GST_TAG_BITRATE, &bitrate);
+            gst_tag_list_unref(tags);
+        }
+        gst_message_unref(msg);
+    }
+    gst_object_unref(bus);
+
+    const bool ok = (ret == GST_STATE_CHANGE_SUCCESS ||
+                     ret == GST_STATE_CHANGE_NO_PREROLL) && !errorMsg;
+    if ( !ok )
+    {
+        if ( errorMsg )
+        {
+            GError* why = nullptr;
+            gst_message_parse_error(errorMsg, &why, nullptr);
+            wxLogDebug("Cannot play \"%s\": %s", fileName,
+                       why ? why->message : "unknown reason");
+            g_clear_error(&why);
+        }
+        else
+        {
+            wxLogDebug("Cannot play \"%s\": no preroll", fileName);
+        }
+    }
+    if ( errorMsg )
+        gst_message_unref(errorMsg);
+    if ( !ok )
+    {
+        Unload();
+        return false;
+    }
+
+    gint64 duration = 0;
+    gint64 bytes = 0;
+    if ( gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &duration) &&
+         duration > 0 )
+    {
+        m_duration = duration / GST_MSECOND;
+    }
+    else if ( bitrate > 0 &&
+              gst_element_query_duration(m_pipeline, GST_FORMAT_BYTES, &bytes) &&
+              bytes > 0 )
+    {
+        // A constant-rate mp3 without a header that gives its length: the
+        // parser knows it only after reading ahead, which a preroll never
+        // does; its size over its rate is what it learns then.
+        m_duration = gint64(guint64(bytes) * 8000 / bitrate);
+    }
+
+    m_loaded = true;
+    m_stopped = true;
+    NotifyMovieLoaded();
+    return true;
+}
+
+bool KivGstMediaBackend::Ask(GstState state, Request request)
+{
+    if ( !m_loaded )
+        return false;
+    if ( gst_element_set_state(m_pipeline, state) == GST_STATE_CHANGE_FAILURE )
+        return false;
+    m_request = request;
+    // When the pipeline already rests in the state asked for, no state change
+    // follows; this message settles the request through the bus all the same.
+    GstBus* bus = gst_element_get_bus(m_pipeline);
+    gst_bus_post(bus, gst_message_new_application(
+                          GST_OBJECT(m_pipeline),
+                          gst_structure_new_empty(kSyncMessage)));
+    gst_object_unref(bus);
+    return true;
+}
+
+bool KivGstMediaBackend::Play()
+{
+    if ( !Ask(GST_STATE_PLAYING, Request::Play) )
+        return false;
+    m_stopped = false;
+    return true;
+}
+
+bool KivGstMediaBackend::Pause()
+{
+    if ( !Ask(GST_STATE_PAUSED, Request::Pause) )
+        return false;
+    m_stopped = false;
+    return true;
+}
+
+bool KivGstMediaBackend::Stop()
+{
+    if ( !Ask(GST_STATE_PAUSED, Request::Stop) )
+        return false;
+    gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
+                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0);
+    m_stopped = true;
+    m_stoppedPos = 0;
+    m_lastPos = 0;
+    return true;
+}
+
+bool KivGstMediaBackend::SetPosition(wxLongLong where)
+{
+    if ( !m_loaded )
+        return false;
+    gint64 ms = where.GetValue();
+    if ( ms < 0 )
+        ms = 0;
+    if ( ms > G_MAXINT64 / GST_MSECOND )
+        ms = G_MAXINT64 / GST_MSECOND;
+    if ( !gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
+                                  GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                  ms * GST_MSECOND) )
+        return false;
+    // Wait for the re-preroll so that Tell answers the new place at once.
+    gst_element_get_state(m_pipeline, nullptr, nullptr, kSeekTimeout);
+    m_lastPos = ms;
+    if ( m_stopped )
+        m_stoppedPos = ms;
+    return true;
+}
+
+wxLongLong KivGstMediaBackend::GetPosition()
+{
+    if ( !m_loaded )
+        return 0;
+    if ( m_stopped )
+        return m_stoppedPos;
+    gint64 pos = 0;
+    if ( gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &pos) && pos >= 0 )
+        m_lastPos = pos / GST_MSECOND;
+    return m_lastPos;
+}
+
+wxLongLong KivGstMediaBackend::GetDuration()
+{
+    if ( !m_loaded )
+        return 0;
+    // Some streams only estimate their length at preroll; take a better
+    // answer whenever one comes.
+    gint64 duration = 0;
+    if ( gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &duration) &&
+         duration > 0 )
+        m_duration = duration / GST_MSECOND;
+    return m_duration;
+}
+
+wxMediaState KivGstMediaBackend::GetState()
+{
+    if ( !m_loaded || m_stopped )
+        return wxMEDIASTATE_STOPPED;
+    GstState current = GST_STATE_NULL;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(m_pipeline, &current, &pending, 0);
+    // Report where the pipeline is heading: Play and Pause take effect at once
+    // from the caller's point of view.
+    const GstState target = pending != GST_STATE_VOID_PENDING ? pending : current;
+    return target == GST_STATE_PLAYING ? wxMEDIASTATE_PLAYING : wxMEDIASTATE_PAUSED;
+}
+
+double KivGstMediaBackend::GetVolume()
+{
+    return m_loaded ? m_volume : 0.0;
+}
+
+bool KivGstMediaBackend::SetVolume(double volume)
+{
+    if ( !(volume >= 0.0) )
+        volume = 0.0;
+    if ( volume > 1.0 )
+        volume = 1.0;
+    m_volume = volume;
+    if ( m_pipeline )
+        g_object_set(m_pipeline, "volume", m_volume, nullptr);
+    return true;
+}
+
+gboolean KivGstMediaBackend::BusCallback(GstBus*, GstMessage* msg, gpointer self)
+{
+    static_cast<KivGstMediaBackend*>(self)->OnBusMessage(msg);
+    return TRUE;
+}
+
+void KivGstMediaBackend::OnBusMessage(GstMessage* msg)
+{
+    if ( !m_loaded )
+        return;
+    switch ( GST_MESSAGE_TYPE(msg) )
+    {
+        case GST_MESSAGE_EOS:
+            EndOfFile();
+            break;
+
+        case GST_MESSAGE_ERROR:
+        {
+            GError* why = nullptr;
+            gst_message_parse_error(msg, &why, nullptr);
+            wxLogDebug("Playback failed: %s", why ? why->message : "unknown reason");
+            g_clear_error(&why);
+            const bool wasStopped = m_stopped;
+            Unload();
+            // A file that breaks while it plays ends like any other, so the
+            // player goes on to the next one.
+            if ( !wasStopped )
+            {
+                QueueStopEvent();
+                QueueFinishEvent();
+            }
+            break;
+        }
+
+        case GST_MESSAGE_STATE_CHANGED:
+        case GST_MESSAGE_ASYNC_DONE:
+        case GST_MESSAGE_APPLICATION:
+            if ( GST_MESSAGE_SRC(msg) == GST_OBJECT(m_pipeline) )
+                SettleRequest();
+            break;
+
+        default:
+            break;
+    }
+}
+
+void KivGstMediaBackend::SettleRequest()
+{
+    if ( m_request == Request::None )
+        return;
+    GstState current = GST_STATE_NULL;
+    GstState pending = GST_STATE_VOID_PENDING;
+    const GstStateChangeReturn ret =
+        gst_element_get_state(m_pipeline, &current, &pending, 0);
+    if ( ret == GST_STATE_CHANGE_ASYNC || pending != GST_STATE_VOID_PENDING )
+        return;
+    const GstState wanted =
+        m_request == Request::Play ? GST_STATE_PLAYING : GST_STATE_PAUSED;
+    if ( current != wanted )
+        return;
+
+    const Request done = m_request;
+    m_request = Request::None;
+    switch ( done )
+    {
+        case Request::Play:  QueuePlayEvent();  break;
+        case Request::Pause: QueuePauseEvent(); break;
+        case Request::Stop:  QueueStopEvent();  break;
+        case Request::None:  break;
+    }
+}
+
+void KivGstMediaBackend::EndOfFile()
+{
+    // A request still owed would arrive after the end; the end answers it.
+    m_request = Request::None;
+    if ( m_stopped )
+        return;
+    m_stopped = true;
+    m_stoppedPos = 0;
+    m_lastPos = 0;
+    // Rest at the start, prerolled, as after Stop.
+    gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
+                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0);
+    QueueStopEvent();
+    QueueFinishEvent();
+}
+
+#endif

@@ -1,0 +1,157 @@
+// The controls, the layout and the faces of the play button.
+#include "player/KivDlg.h"
+#include "player/KivIds.h"
+#include "platform/KivMedia.h"
+#include "resources/KivImages.h"
+
+void KivDlg::CreateGUIControls()
+{
+    TopSizer = new wxBoxSizer(wxHORIZONTAL);
+    this->SetSizer(TopSizer, true);
+    this->SetAutoLayout(true);
+
+    MainPanel = new wxPanel(this, ID_MAINPANEL, wxPoint(0, 0), wxSize(758, 272),
+                            wxWANTS_CHARS, "panel");
+    // wxEXPAND already centres it; the library rejects an alignment beside it.
+    TopSizer->Add(MainPanel, 1, wxEXPAND | wxALL, 0);
+
+    MainGridSizer = new wxFlexGridSizer(0, 1, 0, 0);
+    MainPanel->SetSizer(MainGridSizer, true);
+    MainPanel->SetAutoLayout(true);
+
+    ButtonPanel = new wxPanel(MainPanel, ID_BUTTONPANEL, wxPoint(0, 0), wxSize(749, 42),
+                              wxWANTS_CHARS, "panel");
+    MainGridSizer->Add(ButtonPanel, 0, wxALL, 0);
+
+    PreviousButton = new wxBitmapButton(ButtonPanel, ID_PREVIOUSBUTTON, wxBitmap(PreviousLabelXpm),
+                                        wxPoint(9, 3), wxSize(34, 34), wxNO_BORDER,
+                                        wxDefaultValidator, "PreviousButton");
+    PlayButton = new wxBitmapButton(ButtonPanel, ID_PLAYBUTTON, wxBitmap(PlayLabelXpm),
+                                    wxPoint(48, 3), wxSize(34, 34), wxNO_BORDER,
+                                    wxDefaultValidator, "PlayButton");
+    StopButton = new wxBitmapButton(ButtonPanel, ID_STOPBUTTON, wxBitmap(StopLabelXpm),
+                                    wxPoint(90, 3), wxSize(34, 34), wxNO_BORDER,
+                                    wxDefaultValidator, "StopButton");
+    NextButton = new wxBitmapButton(ButtonPanel, ID_NEXTBUTTON, wxBitmap(NextLabelXpm),
+                                    wxPoint(131, 3), wxSize(34, 34), wxNO_BORDER,
+                                    wxDefaultValidator, "NextButton");
+    PlaylistsButton = new wxButton(ButtonPanel, ID_PLAYLISTSBUTTON, "Playlist...",
+                                   wxPoint(629, 6), wxSize(67, 27), 0,
+                                   wxDefaultValidator, "PlaylistsButton");
+    AddButton = new wxButton(ButtonPanel, ID_ADDBUTTON, "Add...", wxPoint(564, 6),
+                             wxSize(60, 27), 0, wxDefaultValidator, "AddButton");
+
+    PositionSlider = new wxSlider(ButtonPanel, ID_POSITIONSLIDER, 0, 0, 10, wxPoint(185, 7),
+                                  wxSize(197, 24), wxSL_HORIZONTAL | wxSL_SELRANGE,
+                                  wxDefaultValidator, "WxSlider1");
+    PositionSlider->SetRange(0, 10);
+    PositionSlider->SetValue(0);
+
+    VolumeSlider = new wxSlider(ButtonPanel, ID_VOLUMESLIDER, 0, 0, 100, wxPoint(708, 1),
+                                wxSize(18, 40), wxSL_VERTICAL | wxSL_INVERSE,
+                                wxDefaultValidator, "WxSlider2");
+    VolumeSlider->SetRange(0, 100);
+    VolumeSlider->SetValue(0);
+
+    // Without a working back end the control is left uncreated; it then
+    // refuses every file, which the playback rules expect.
+    MediaCtrl = new wxMediaCtrl();
+    if ( MediaCtrl->Create(ButtonPanel, ID_MEDIACTRL, wxEmptyString, wxPoint(412, 10),
+                           wxSize(0, 0), 0, KivMediaBackendName(), wxDefaultValidator,
+                           "mediaCtrl") )
+    {
+        MediaCtrl->Show(false);
+        MediaCtrl->Enable(false);
+        MediaCtrl->ShowPlayerControls(wxMEDIACTRLPLAYERCONTROLS_NONE);
+    }
+    else
+    {
+        // Not a child window: it is ours to delete.
+        MediaCtrlOrphan.reset(MediaCtrl);
+    }
+
+    RandomCheckbox = new wxCheckBox(ButtonPanel, ID_RANDOMCHECKBOX, "Random", wxPoint(498, 11),
+                                    wxSize(61, 16), 0, wxDefaultValidator, "RandomCheckbox");
+    FindButton = new wxButton(ButtonPanel, ID_FINDBUTTON, "Find", wxPoint(409, 6),
+                              wxSize(53, 25), 0, wxDefaultValidator, "FindButton");
+
+    SearchPanel = new wxPanel(MainPanel, ID_SEARCHPANEL, wxPoint(18, 47), wxSize(712, 34),
+                              wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    SearchPanel->Show(false);
+    MainGridSizer->Add(SearchPanel, 0, wxALL, 5);
+
+    SearchLabel = new wxStaticText(SearchPanel, ID_SEARCHLABEL, "Search for File : ",
+                                   wxPoint(17, 8), wxDefaultSize, 0, "WxStaticText1");
+    FindTextEdit = new wxTextCtrl(SearchPanel, ID_FINDTEXTEDIT, wxEmptyString, wxPoint(105, 5),
+                                  wxSize(236, 22), wxTE_PROCESS_ENTER, wxDefaultValidator,
+                                  "FindTextEdit");
+    FindNextButton = new wxButton(SearchPanel, ID_FINDNEXTBUTTON, "Next", wxPoint(356, 7),
+                                  wxSize(52, 19), 0, wxDefaultValidator, "FindNextButton");
+    FindPrevButton = new wxButton(SearchPanel, ID_FINDPREVBUTTON, "Prev", wxPoint(420, 7),
+                                  wxSize(52, 19), 0, wxDefaultValidator, "FindPrevButton");
+
+    LibraryList = new wxListCtrl(MainPanel, ID_LIBRARYLIST, wxPoint(61, 91), wxSize(627, 165),
+                                 wxLC_REPORT | wxLC_AUTOARRANGE | wxLC_EDIT_LABELS,
+                                 wxDefaultValidator, "WxListCtrl1");
+    // Each column goes in at position 0, so they end up in the reverse order:
+    // Directory, Name, Path, Queue.
+    LibraryList->InsertColumn(0, "Queue", wxLIST_FORMAT_LEFT, 47);
+    LibraryList->InsertColumn(0, "Path", wxLIST_FORMAT_LEFT, 100);
+    LibraryList->InsertColumn(0, "Name", wxLIST_FORMAT_LEFT, 100);
+    LibraryList->InsertColumn(0, "Directory", wxLIST_FORMAT_LEFT, 100);
+    MainGridSizer->Add(LibraryList, 1, wxEXPAND | wxALL, 5);
+
+    PlayTimer = new wxTimer();
+    PlayTimer->SetOwner(this, ID_PLAYTIMER);
+
+    AddMenu = new wxMenu(wxEmptyString, 0);
+    AddMenu->Append(ID_MNU_ADDFILES, "Add Files", wxEmptyString, wxITEM_NORMAL);
+    AddMenu->Append(ID_MNU_ADDFOLDER, "Add Folder", wxEmptyString, wxITEM_NORMAL);
+
+    PlayMenu = new wxMenu(wxEmptyString, 0);
+    PlayMenu->Append(ID_MNU_PLAYPAUSE, "Play/Pause", wxEmptyString, wxITEM_NORMAL);
+    PlayMenu->Append(ID_MNU_STOP, "Stop", wxEmptyString, wxITEM_NORMAL);
+    PlayMenu->Append(ID_MNU_NEXT, "Next", wxEmptyString, wxITEM_NORMAL);
+    PlayMenu->Append(ID_MNU_PREVIOUS, "Previous", wxEmptyString, wxITEM_NORMAL);
+    PlayMenu->Append(ID_MNU_PLAY_ADDFOLDER, "Add Folder", wxEmptyString, wxITEM_NORMAL);
+    PlayMenu->Append(ID_MNU_PLAY_SAVEPLAYLIST, "Save Playlist", wxEmptyString, wxITEM_NORMAL);
+    PlayMenu->Append(ID_MNU_PLAY_LOADPLAYLIST, "Load Playlist", wxEmptyString, wxITEM_NORMAL);
+
+    PlaylistMenu = new wxMenu(wxEmptyString, 0);
+    PlaylistMenu->Append(ID_MNU_LOADPLAYLIST, "Load Playlist", wxEmptyString, wxITEM_NORMAL);
+    PlaylistMenu->Append(ID_MNU_SAVEPLAYLIST, "Save Playlist", wxEmptyString, wxITEM_NORMAL);
+
+    SetTitle("VEMO");
+    SetIcon(wxIcon(IconXpm));
+
+    GetSizer()->Layout();
+    GetSizer()->Fit(this);
+    GetSizer()->SetSizeHints(this);
+    Center(wxBOTH);
+
+    MainGridSizer->AddGrowableRow(2, 1);
+    MainGridSizer->AddGrowableCol(0, 1);
+
+    PreviousButton->SetBitmapHover(wxBitmap(PreviousHoverXpm));
+    PreviousButton->SetBitmapSelected(wxBitmap(PreviousSelectedXpm));
+    PlayButton->SetBitmapHover(wxBitmap(PlayHoverXpm));
+    PlayButton->SetBitmapSelected(wxBitmap(PlaySelectedXpm));
+    StopButton->SetBitmapHover(wxBitmap(StopHoverXpm));
+    StopButton->SetBitmapSelected(wxBitmap(StopSelectedXpm));
+    NextButton->SetBitmapHover(wxBitmap(NextHoverXpm));
+    NextButton->SetBitmapSelected(wxBitmap(NextSelectedXpm));
+}
+
+void KivDlg::SetPlayFaces()
+{
+    PlayButton->SetBitmapLabel(wxBitmap(PlayLabelXpm));
+    PlayButton->SetBitmapHover(wxBitmap(PlayHoverXpm));
+    PlayButton->SetBitmapSelected(wxBitmap(PlaySelectedXpm));
+}
+
+void KivDlg::SetPauseFaces()
+{
+    PlayButton->SetBitmapLabel(wxBitmap(PauseLabelXpm));
+    PlayButton->SetBitmapHover(wxBitmap(PauseHoverXpm));
+    PlayButton->SetBitmapSelected(wxBitmap(PauseSelectedXpm));
+}

@@ -1,0 +1,113 @@
+// The settings file (read at start, written at close) and playlist files.
+#include "player/KivDlg.h"
+#include "player/KivIds.h"
+#include "player/files/KivLineReader.h"
+#include "player/files/KivPlaylistFile.h"
+#include "player/files/KivSettingsFile.h"
+#include "player/rules/KivPathRules.h"
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+
+wxString KivDlg::PathCellAt(size_t row) const
+{
+    wxString path;
+    ReadCell(static_cast<long>(row), COL_PATH, path);
+    return path;
+}
+
+void KivDlg::ReadSettings()
+{
+    KivSettingsLocation where;
+    if ( !KivLocateSettings(where) )
+        return;
+    DebugLog(where.folder);
+    if ( !wxFileName::FileExists(where.file) )
+        return;
+
+    KivLineReader reader(where.file);
+    wxString line;
+    if ( !reader.Next(line) )
+        return;
+    bool random = false;
+    if ( KivParseRandomLine(line, random) )
+        RandomCheckbox->SetValue(random);
+    // Rows from the settings file are taken as they stand: no duplicate test.
+    while ( reader.Next(line) )
+    {
+        if ( !line.empty() )
+            AppendRow(KivCutDirectory(line), KivCutName(line), line);
+    }
+}
+
+void KivDlg::OnClose(wxCloseEvent& WXUNUSED(event))
+{
+    KivSettingsLocation where;
+    if ( KivLocateSettings(where) )
+    {
+        DebugLog(where.folder);
+        if ( !wxFileName(where.file).DirExists() )
+        {
+            DebugLog(where.file);
+            DebugLog(KivEnsureSettingsFolder(where) ? "Dir Created" : "Dir Created Failed");
+        }
+        else
+        {
+            DebugLog("Dir Found");
+        }
+        DebugLog(where.file);
+        // A failed write is reported by the file layer and leaves the old
+        // file whole; the window closes all the same.
+        KivWriteLineFile(where.file, wxString::Format("%d", RandomCheckbox->IsChecked() ? 1 : 0),
+                         static_cast<size_t>(LibraryList->GetItemCount()),
+                         [this](size_t row) { return PathCellAt(row); });
+    }
+    Destroy();
+}
+
+void KivDlg::OnSavePlaylist(wxCommandEvent& WXUNUSED(event))
+{
+    wxFileDialog dialog(this, "Save Playlist as ...", wxEmptyString, wxEmptyString,
+                        "VEMO Playlist(*.vepl)|*.vepl",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    if ( dialog.ShowModal() != wxID_OK )
+        return;
+    KivWriteLineFile(dialog.GetPath(), KivPlaylistHeader,
+                     static_cast<size_t>(LibraryList->GetItemCount()),
+                     [this](size_t row) { return PathCellAt(row); });
+}
+
+void KivDlg::OnSavePlaylistUpdateUI(wxUpdateUIEvent& WXUNUSED(event))
+{
+}
+
+void KivDlg::OnLoadPlaylist(wxCommandEvent& WXUNUSED(event))
+{
+    wxFileDialog dialog(this, "Select the Playlist to load", wxEmptyString, wxEmptyString,
+                        "VEMO Playlist(*.vepl)|*.vepl", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    if ( dialog.ShowModal() != wxID_OK )
+        return;
+    LoadPlaylist(dialog.GetPath());
+}
+
+void KivDlg::LoadPlaylist(const wxString& file)
+{
+    DebugLog(file);
+    KivLineReader reader(file);
+    wxString line;
+    if ( !reader.Next(line) )
+        return;
+    DebugLog(line);
+    if ( !KivIsPlaylistHeader(line) )
+        return;
+    KivLibraryIndex index = IndexRows();
+    while ( reader.Next(line) )
+    {
+        if ( line.empty() )
+            continue;
+        DebugLog(line);
+        AppendUnlisted(index, KivCutDirectory(line), KivCutName(line), line);
+    }
+}

@@ -1,0 +1,129 @@
+// The accelerator keys, the system-wide hot keys and the list's own keys.
+#include "player/KivDlg.h"
+#include "player/KivIds.h"
+
+#include <wx/utils.h>
+
+void KivDlg::InstallTransportAccelerators()
+{
+    wxAcceleratorEntry entries[4];
+    entries[0].Set(wxACCEL_NORMAL, 'Z', ID_PREVIOUSBUTTON);
+    entries[1].Set(wxACCEL_NORMAL, 'X', ID_PLAYBUTTON);
+    entries[2].Set(wxACCEL_NORMAL, 'C', ID_STOPBUTTON);
+    entries[3].Set(wxACCEL_NORMAL, 'V', ID_NEXTBUTTON);
+    wxAcceleratorTable table(4, entries);
+    if ( table.IsOk() )
+        SetAcceleratorTable(table);
+}
+
+void KivDlg::RegisterHotKeys()
+{
+    // Refusals (another program holds a combination) are passed over.
+    KivRegisterHotKey(this, ID_HOTKEY_PLAYPAUSE, wxMOD_ALT | wxMOD_CONTROL, 'X');
+    KivRegisterHotKey(this, ID_HOTKEY_STOP, wxMOD_ALT | wxMOD_CONTROL, 'C');
+    KivRegisterHotKey(this, ID_HOTKEY_NEXT, wxMOD_ALT | wxMOD_CONTROL, 'V');
+    KivRegisterHotKey(this, ID_HOTKEY_PREVIOUS, wxMOD_ALT | wxMOD_CONTROL, 'Z');
+}
+
+void KivDlg::OnHotKeyPlayPause(wxKeyEvent& WXUNUSED(event))
+{
+    DeselectAll();
+    wxCommandEvent command;
+    OnPlayPause(command);
+}
+
+void KivDlg::OnHotKeyStop(wxKeyEvent& WXUNUSED(event))
+{
+    wxCommandEvent command;
+    OnStop(command);
+}
+
+void KivDlg::OnHotKeyNext(wxKeyEvent& WXUNUSED(event))
+{
+    DeselectAll();
+    wxCommandEvent command;
+    OnNext(command);
+}
+
+void KivDlg::OnHotKeyPrevious(wxKeyEvent& WXUNUSED(event))
+{
+    DeselectAll();
+    wxCommandEvent command;
+    OnPrevious(command);
+}
+
+void KivDlg::OnListKeyDown(wxListEvent& event)
+{
+    const int key = event.GetKeyCode();
+    const bool plain = !wxGetKeyState(WXK_SHIFT) && !wxGetKeyState(WXK_CONTROL)
+                       && !wxGetKeyState(WXK_ALT);
+    const long first = LibraryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+
+    // Enter and Space with a row selected play the first selected row. The
+    // list on its own would play the focused row on Enter and toggle the
+    // selection on Space, so it does not see these.
+    if ( plain && first != -1
+         && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_SPACE) )
+    {
+        wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, LibraryList->GetId());
+        activated.SetEventObject(LibraryList);
+        activated.m_itemIndex = first;
+        activated.m_item.SetId(first);
+        GetEventHandler()->ProcessEvent(activated);
+        return;
+    }
+
+    if ( key == 'A' )
+    {
+        if ( wxGetKeyState(WXK_CONTROL) )
+            SelectAllRows();
+    }
+    else if ( key == WXK_DELETE || key == WXK_NUMPAD_DELETE )
+    {
+        DeleteSelectedRows();
+    }
+    else if ( key == WXK_INSERT || key == WXK_NUMPAD_INSERT )
+    {
+        QueueFirstSelected();
+    }
+
+    // The generic list control runs its own keys (arrows, Home, End...) only
+    // when this event goes on.
+    event.Skip();
+}
+
+void KivDlg::SelectAllRows()
+{
+    // Every row at once: the same selection as one row at a time, without a
+    // repaint per row.
+    if ( LibraryList->GetItemCount() > 0 )
+        LibraryList->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+
+void KivDlg::DeleteSelectedRows()
+{
+    if ( LibraryList->GetItemCount() > 0
+         && LibraryList->GetSelectedItemCount() == LibraryList->GetItemCount() )
+    {
+        LibraryList->DeleteAllItems();
+        return;
+    }
+    long row = LibraryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    while ( row != -1 )
+    {
+        LibraryList->DeleteItem(row);
+        row = LibraryList->GetNextItem(row - 1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    }
+}
+
+void KivDlg::QueueFirstSelected()
+{
+    const long row = LibraryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if ( row == -1 )
+        return;
+    wxString path;
+    ReadCell(row, COL_PATH, path);
+    DebugLog(path);
+    PlayQueue.push_back(path);
+    LibraryList->SetItem(row, COL_QUEUE, wxString::Format("%d", static_cast<int>(PlayQueue.size())), -1);
+}

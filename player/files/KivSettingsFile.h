@@ -1,0 +1,46 @@
+#ifndef KIV_SETTINGS_FILE_H
+#define KIV_SETTINGS_FILE_H
+
+#include <wx/string.h>
+
+#include <cstddef>
+#include <functional>
+
+// Where the settings file lives. With "APPDATA" set (and not empty):
+// APPDATA/VEMO/settings.vemo. Otherwise the per-user configuration folder:
+// $XDG_CONFIG_HOME/VEMO, or ~/.config/VEMO when that variable is unset, empty
+// or not an absolute path.
+struct KivSettingsLocation
+{
+    wxString folder;
+    wxString file;
+    bool fromAppData = false;
+};
+
+extern const char KivSettingsFileName[]; // "settings.vemo"
+
+// False only when no folder can be named at all (no home folder).
+bool KivLocateSettings(KivSettingsLocation& where);
+
+// Creates the folder when it is missing: under "APPDATA" one level only, so a
+// missing "APPDATA" folder is not made; otherwise with its missing parents.
+// Whether the folder exists afterwards; failures reach wxLog from the library.
+bool KivEnsureSettingsFolder(const KivSettingsLocation& where);
+
+// Reads the first line as "%d" would (leading white space, a sign, digits,
+// the rest ignored) without its overflow: any run of digits is a number,
+// nonzero unless every digit is 0. False when the line holds no number.
+bool KivParseRandomLine(const wxString& line, bool& random);
+
+// "0" or "1".
+wxString KivFormatRandomLine(bool random);
+
+// Writes firstLine and then lineAt(0) .. lineAt(count - 1), each followed by
+// "\n", as bytes (KivToBytes), no "\r", no byte-order mark. The file is
+// written under a temporary name in the same folder and renamed over path
+// only when every write succeeded; otherwise path keeps its old content and
+// the failure has gone to wxLog.
+bool KivWriteLineFile(const wxString& path, const wxString& firstLine, size_t count,
+                      const std::function<wxString(size_t)>& lineAt);
+
+#endif

@@ -1,0 +1,176 @@
+// The player dialog right after it opens, its layout, and the ways it closes.
+#include "KivDlgTestAccess.h"
+#include "KivFakeMediaBackend.h"
+#include "KivTestSupport.h"
+#include "platform/KivMedia.h"
+
+#include <wx/filename.h>
+#include <wx/uiaction.h>
+
+#include <gtest/gtest.h>
+
+using PlayerTest = KivPlayerTest;
+
+TEST_F(PlayerTest, StateRightAfterStart)
+{
+    KivDlgTestAccess p(dialog);
+    EXPECT_EQ(dialog->GetTitle(), "VEMO");
+    EXPECT_EQ(dialog->GetName(), "dialog");
+    EXPECT_EQ(dialog->GetId(), 1);
+    EXPECT_EQ(dialog->GetParent(), nullptr);
+    EXPECT_TRUE(dialog->HasFlag(wxDIALOG_NO_PARENT));
+
+    const char* headings[] = {"Directory", "Name", "Path", "Queue"};
+    const int widths[] = {100, 100, 100, 47};
+    ASSERT_EQ(p.List()->GetColumnCount(), 4);
+    for ( int col = 0; col < 4; ++col )
+    {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
+        p.List()->GetColumn(col, item);
+        EXPECT_EQ(item.GetText(), headings[col]);
+        EXPECT_EQ(item.GetWidth(), widths[col]);
+    }
+    EXPECT_EQ(p.List()->GetItemCount(), 0);
+
+    EXPECT_FALSE(p.SearchPanel()->IsShown());
+    EXPECT_FALSE(p.ShowsPauseFaces());
+    EXPECT_EQ(p.PositionSlider()->GetValue(), 0);
+    EXPECT_EQ(p.PositionSlider()->GetMin(), 0);
+    EXPECT_EQ(p.PositionSlider()->GetMax(), 10);
+    EXPECT_EQ(p.VolumeSlider()->GetValue(), 0);
+    EXPECT_EQ(p.VolumeSlider()->GetMin(), 0);
+    EXPECT_EQ(p.VolumeSlider()->GetMax(), 100);
+    EXPECT_FALSE(p.Random()->IsChecked());
+    EXPECT_FALSE(p.Media()->IsShown());
+    EXPECT_FALSE(p.Media()->IsEnabled());
+    EXPECT_FALSE(p.Timer()->IsRunning());
+
+    EXPECT_EQ(p.CurrentRow(), -1);
+    EXPECT_FALSE(p.Playing());
+    EXPECT_TRUE(p.History().empty());
+    EXPECT_TRUE(p.Queue().empty());
+}
+
+TEST_F(PlayerTest, ControlsStandWhereTheyWereMade)
+{
+    struct { const char* name; int id; wxRect rect; } controls[] = {
+        {"PreviousButton", ID_PREVIOUSBUTTON, wxRect(9, 3, 34, 34)},
+        {"PlayButton", ID_PLAYBUTTON, wxRect(48, 3, 34, 34)},
+        {"StopButton", ID_STOPBUTTON, wxRect(90, 3, 34, 34)},
+        {"NextButton", ID_NEXTBUTTON, wxRect(131, 3, 34, 34)},
+        {"PlaylistsButton", ID_PLAYLISTSBUTTON, wxRect(629, 6, 67, 27)},
+        {"AddButton", ID_ADDBUTTON, wxRect(564, 6, 60, 27)},
+        {"WxSlider1", ID_POSITIONSLIDER, wxRect(185, 7, 197, 24)},
+        {"WxSlider2", ID_VOLUMESLIDER, wxRect(708, 1, 18, 40)},
+        {"RandomCheckbox", ID_RANDOMCHECKBOX, wxRect(498, 11, 61, 16)},
+        {"FindButton", ID_FINDBUTTON, wxRect(409, 6, 53, 25)},
+        {"WxStaticText1", ID_SEARCHLABEL, wxRect()},
+        {"FindTextEdit", ID_FINDTEXTEDIT, wxRect(105, 5, 236, 22)},
+        {"FindNextButton", ID_FINDNEXTBUTTON, wxRect(356, 7, 52, 19)},
+        {"FindPrevButton", ID_FINDPREVBUTTON, wxRect(420, 7, 52, 19)},
+        {"WxListCtrl1", ID_LIBRARYLIST, wxRect()},
+        {"mediaCtrl", ID_MEDIACTRL, wxRect()},
+    };
+    for ( const auto& c : controls )
+    {
+        SCOPED_TRACE(c.name);
+        wxWindow* w = dialog->FindWindow(c.id);
+        ASSERT_TRUE(w != nullptr);
+        EXPECT_EQ(w->GetName(), c.name);
+        if ( !c.rect.IsEmpty() )
+        {
+            EXPECT_EQ(w->GetRect(), c.rect);
+        }
+    }
+}
+
+TEST_F(PlayerTest, LayoutHidesTheSearchBarAndGrowsOnlyTheList)
+{
+    KivDlgTestAccess p(dialog);
+    const wxSize opening = dialog->GetSize();
+    EXPECT_EQ(dialog->GetMinSize(), opening);
+
+    // The hidden bar takes no room: only the list's border lies between the
+    // button row and the list.
+    const wxRect buttons = p.ButtonPanel()->GetRect();
+    EXPECT_EQ(buttons.GetPosition(), wxPoint(0, 0));
+    EXPECT_EQ(p.List()->GetPosition().y, buttons.GetBottom() + 1 + 5);
+
+    const wxRect list = p.List()->GetRect();
+    const wxPoint play = dialog->FindWindow(ID_PLAYBUTTON)->GetPosition();
+    const wxPoint volume = dialog->FindWindow(ID_VOLUMESLIDER)->GetPosition();
+    dialog->SetSize(opening.x + 200, opening.y + 150);
+    ASSERT_TRUE(KivWaitFor([&] { return p.List()->GetSize().x > list.width; }));
+    EXPECT_EQ(p.List()->GetSize(), wxSize(list.width + 200, list.height + 150));
+    EXPECT_EQ(p.List()->GetPosition(), list.GetPosition());
+    EXPECT_EQ(p.ButtonPanel()->GetRect(), buttons);
+    EXPECT_EQ(dialog->FindWindow(ID_PLAYBUTTON)->GetPosition(), play);
+    EXPECT_EQ(dialog->FindWindow(ID_VOLUMESLIDER)->GetPosition(), volume);
+
+    // It cannot be made smaller than it opened.
+    dialog->SetSize(opening.x - 100, opening.y - 100);
+    KivYield();
+    EXPECT_EQ(dialog->GetSize(), opening);
+}
+
+TEST_F(PlayerTest, EscapeLeavesTheDialogOpen)
+{
+    KivDlgTestAccess p(dialog);
+    p.List()->SetFocus();
+    KivYield();
+    KivXdotoolKey("Escape");
+    KivWaitFor([] { return false; }, 300);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_FALSE(dialog->IsBeingDeleted());
+}
+
+TEST_F(PlayerTest, ButtonMenusOpenJustBelowTheirButtons)
+{
+    KivDlgTestAccess p(dialog);
+    // A pop-up menu runs its own loop: look at it from inside, then close it.
+    struct { int button; wxMenu* menu; wxPoint at; } cases[] = {
+        {ID_ADDBUTTON, p.AddMenu(), wxPoint(564, 32)},
+        {ID_PLAYLISTSBUTTON, p.PlaylistMenu(), wxPoint(629, 32)},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.button);
+        wxMenu* opened = nullptr;
+        std::vector<wxRect> popups;
+        auto onOpen = [&](wxMenuEvent& e) {
+            opened = e.GetMenu();
+            e.Skip();
+            dialog->CallAfter([&] {
+                KivWaitFor([&] { popups = KivPopupWindows(); return !popups.empty(); }, 2000);
+                KivXdotoolKey("Escape");
+            });
+        };
+        dialog->Bind(wxEVT_MENU_OPEN, onOpen);
+        p.Click(c.button);
+        dialog->Unbind(wxEVT_MENU_OPEN, onOpen);
+        EXPECT_EQ(opened, c.menu);
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0].GetPosition(), dialog->ClientToScreen(c.at));
+    }
+}
+
+TEST_F(PlayerTest, RightButtonOverAControlOpensNoMenu)
+{
+    KivDlgTestAccess p(dialog);
+    bool opened = false;
+    auto onOpen = [&](wxMenuEvent& e) { opened = true; e.Skip(); };
+    dialog->Bind(wxEVT_MENU_OPEN, onOpen);
+    wxUIActionSimulator sim;
+    for ( wxWindow* over : {static_cast<wxWindow*>(p.List()), static_cast<wxWindow*>(p.ButtonPanel()),
+                            dialog->FindWindow(ID_PLAYBUTTON)} )
+    {
+        const wxRect r = over->GetScreenRect();
+        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        KivYield();
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        KivWaitFor([&] { return opened; }, 300);
+    }
+    dialog->Unbind(wxEVT_MENU_OPEN, onOpen);
+    EXPECT_FALSE(opened);
+}

@@ -1,0 +1,89 @@
+#ifndef KIV_DLG_TEST_ACCESS_H
+#define KIV_DLG_TEST_ACCESS_H
+
+#include "player/KivDlg.h"
+#include "player/KivIds.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// Reaches into the player dialog for tests: its controls, its state and the
+// operations the handlers are made of.
+class KivDlgTestAccess
+{
+public:
+    explicit KivDlgTestAccess(KivDlg* dialog) : d(dialog) {}
+
+    wxListCtrl* List() const { return d->LibraryList; }
+    wxMediaCtrl* Media() const { return d->MediaCtrl; }
+    wxBitmapButton* PlayButton() const { return d->PlayButton; }
+    wxSlider* PositionSlider() const { return d->PositionSlider; }
+    wxSlider* VolumeSlider() const { return d->VolumeSlider; }
+    wxCheckBox* Random() const { return d->RandomCheckbox; }
+    wxPanel* SearchPanel() const { return d->SearchPanel; }
+    wxPanel* ButtonPanel() const { return d->ButtonPanel; }
+    wxPanel* MainPanel() const { return d->MainPanel; }
+    wxTextCtrl* FindText() const { return d->FindTextEdit; }
+    wxTimer* Timer() const { return d->PlayTimer; }
+    wxMenu* AddMenu() const { return d->AddMenu; }
+    wxMenu* PlayMenu() const { return d->PlayMenu; }
+    wxMenu* PlaylistMenu() const { return d->PlaylistMenu; }
+    wxFlexGridSizer* MainGridSizer() const { return d->MainGridSizer; }
+
+    bool& Playing() const { return d->Playing; }
+    int& CurrentRow() const { return d->CurrentRow; }
+    std::list<wxString>& History() const { return d->PlayHistory; }
+    std::list<wxString>& Queue() const { return d->PlayQueue; }
+
+    void PlayIndex(int row) const { d->PlayIndex(row); }
+    void PlayNext() const { d->PlayNext(); }
+    void PlayPrevious() const { d->PlayPrevious(); }
+    void AddFolder(const wxString& folder) const { d->AddFolder(folder); }
+    void LoadPlaylist(const wxString& file) const { d->LoadPlaylist(file); }
+    void DeselectAll() const { d->DeselectAll(); }
+    void DeselectRow(long row) const { d->DeselectRow(row); }
+    long AppendRow(const wxString& dir, const wxString& name, const wxString& path) const
+    {
+        return d->AppendRow(dir, name, path);
+    }
+    // Appends as Add Files does (cutting rule, duplicate test); true if a row came.
+    bool AddFile(const wxString& path) const;
+
+    // Sends what a click of the control with this id sends, and what a menu
+    // item with this id sends.
+    void Click(int id) const;
+    void Menu(int id) const;
+
+    // Which face set the play button shows: true for the pause faces.
+    bool ShowsPauseFaces() const;
+
+    std::vector<wxString> Column(int column) const;
+    std::vector<long> Selected() const;
+    void Select(const std::vector<long>& rows) const;
+
+private:
+    KivDlg* d;
+};
+
+// Opens the player as the application does, with its settings folder in a
+// fresh temporary folder (or in appData when given), shown and laid out.
+KivDlg* KivOpenPlayer(const wxString& appData = wxEmptyString);
+
+// Closes it as the window manager would and waits until it is gone.
+void KivClosePlayer(KivDlg*& dialog);
+
+// A test with the player open on the fake media back end, closed afterwards.
+class KivPlayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    KivDlg* dialog = nullptr;
+
+private:
+    wxString m_backend;
+};
+
+#endif

@@ -1,0 +1,305 @@
+#include "KivTestSupport.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/file.h>
+#include <wx/filename.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <X11/Xlib.h>
+#include <vector>
+
+void KivYield()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if ( loop )
+        loop->YieldFor(wxEVT_CATEGORY_ALL);
+    if ( wxTheApp )
+        wxTheApp->ProcessIdle();
+}
+
+bool KivWaitFor(const std::function<bool()>& pred, int timeoutMs)
+{
+    wxStopWatch watch;
+    for ( ;; )
+    {
+        KivYield();
+        if ( pred() )
+            return true;
+        if ( watch.Time() > timeoutMs )
+            return false;
+        wxMilliSleep(2);
+    }
+}
+
+namespace
+{
+struct TempDirs
+{
+    std::vector<wxString> dirs;
+    ~TempDirs()
+    {
+        for ( const wxString& d : dirs )
+            wxFileName::Rmdir(d, wxPATH_RMDIR_RECURSIVE);
+    }
+};
+TempDirs& AllTempDirs()
+{
+    static TempDirs dirs;
+    return dirs;
+}
+}
+
+wxString KivTempDir()
+{
+    wxString pattern = wxFileName::GetTempDir() + "/vemo-test-XXXXXX";
+    std::string buf(pattern.utf8_str());
+    char* made = mkdtemp(&buf[0]);
+    if ( !made )
+    {
+        ADD_FAILURE() << "mkdtemp failed";
+        return wxString();
+    }
+    wxString dir = wxString::FromUTF8(made);
+    AllTempDirs().dirs.push_back(dir);
+    return dir;
+}
+
+void KivWriteBytes(const wxString& path, const std::string& bytes)
+{
+    wxFile f;
+    ASSERT_TRUE(f.Create(path, true));
+    if ( !bytes.empty() )
+    {
+        ASSERT_EQ(f.Write(bytes.data(), bytes.size()), bytes.size());
+    }
+}
+
+std::string KivReadBytes(const wxString& path)
+{
+    wxFile f(path);
+    if ( !f.IsOpened() )
+        return std::string();
+    std::string bytes(static_cast<size_t>(f.Length()), '\0');
+    if ( !bytes.empty() )
+        f.Read(&bytes[0], bytes.size());
+    return bytes;
+}
+
+int KivRun(const wxArrayString& argv)
+{
+    std::vector<wxCharBuffer> keep;
+    std::vector<const char*> args;
+    for ( const wxString& a : argv )
+    {
+        keep.push_back(a.fn_str());
+        args.push_back(keep.back().data());
+    }
+    args.push_back(nullptr);
+    // A plain fork and wait: wxExecute would spin the GUI event loop here.
+    pid_t pid = fork();
+    if ( pid == 0 )
+    {
+        execvp(args[0], const_cast<char* const*>(args.data()));
+        _exit(127);
+    }
+    int status = 0;
+    if ( pid < 0 || waitpid(pid, &status, 0) < 0 )
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void KivXdotoolKey(const wxString& keys)
+{
+    wxArrayString argv;
+    argv.Add("xdotool");
+    argv.Add("key");
+    argv.Add("--clearmodifiers");
+    argv.Add(keys);
+    EXPECT_EQ(KivRun(argv), 0) << "xdotool key " << keys;
+    KivYield();
+}
+
+wxString KivMakeMp3(const wxString& folder, const wxString& name, double seconds)
+{
+    const int rate = 22050;
+    const uint32_t samples = static_cast<uint32_t>(seconds * rate);
+    std::string wav;
+    auto put32 = [&](uint32_t v) { for ( int i = 0; i < 4; ++i ) wav += char((v >> (8 * i)) & 0xff); };
+    auto put16 = [&](uint16_t v) { wav += char(v & 0xff); wav += char(v >> 8); };
+    wav += "RIFF";
+    put32(36 + samples * 2);
+    wav += "WAVEfmt ";
+    put32(16); put16(1); put16(1); put32(rate); put32(rate * 2); put16(2); put16(16);
+    wav += "data";
+    put32(samples * 2);
+    for ( uint32_t i = 0; i < samples; ++i )
+        put16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * i / rate))));
+
+    const wxString wavPath = KivTempDir() + "/tone.wav";
+    const wxString mp3Path = wavPath.BeforeLast('.') + ".mp3";
+    KivWriteBytes(wavPath, wav);
+    wxArrayString argv;
+    argv.Add("lame");
+    argv.Add("--quiet");
+    argv.Add("-b");
+    argv.Add("32");
+    argv.Add(wavPath);
+    argv.Add(mp3Path);
+    EXPECT_EQ(KivRun(argv), 0) << "lame failed";
+    const wxString target = folder + wxFileName::GetPathSeparator() + name;
+    EXPECT_TRUE(wxRenameFile(mp3Path, target, true));
+    return target;
+}
+
+KivLogCapture::KivLogCapture()
+    : m_previous(wxLog::SetActiveTarget(this))
+{
+}
+
+KivLogCapture::~KivLogCapture()
+{
+    wxLog::SetActiveTarget(m_previous);
+}
+
+void KivLogCapture::DoLogTextAtLevel(wxLogLevel level, const wxString& msg)
+{
+    if ( level <= wxLOG_Message )
+        m_messages.Add(msg);
+}
+
+KivEnvOverride::KivEnvOverride(const wxString& name, const wxString* value)
+    : m_name(name), m_had(wxGetEnv(name, &m_old))
+{
+    if ( value )
+        wxSetEnv(name, *value);
+    else
+        wxUnsetEnv(name);
+}
+
+KivEnvOverride::~KivEnvOverride()
+{
+    if ( m_had )
+        wxSetEnv(m_name, m_old);
+    else
+        wxUnsetEnv(m_name);
+}
+
+long KivSpawn(const wxArrayString& argv)
+{
+    std::vector<wxCharBuffer> keep;
+    std::vector<const char*> args;
+    for ( const wxString& a : argv )
+    {
+        keep.push_back(a.fn_str());
+        args.push_back(keep.back().data());
+    }
+    args.push_back(nullptr);
+    pid_t pid = fork();
+    if ( pid == 0 )
+    {
+        execvp(args[0], const_cast<char* const*>(args.data()));
+        _exit(127);
+    }
+    return pid;
+}
+
+int KivWaitExit(long pid, int timeoutMs)
+{
+    int status = 0;
+    pid_t done = 0;
+    KivWaitFor([&] {
+        done = waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+        return done != 0;
+    }, timeoutMs);
+    if ( done == 0 )
+    {
+        kill(static_cast<pid_t>(pid), SIGKILL);
+        waitpid(static_cast<pid_t>(pid), &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<unsigned long> KivFindWindows(const wxString& title)
+{
+    std::vector<unsigned long> found;
+    Display* display = XOpenDisplay(nullptr);
+    if ( !display )
+        return found;
+    const std::string wanted(title.utf8_str());
+    std::vector<Window> pending{DefaultRootWindow(display)};
+    while ( !pending.empty() )
+    {
+        Window w = pending.back();
+        pending.pop_back();
+        char* name = nullptr;
+        if ( XFetchName(display, w, &name) && name )
+        {
+            if ( wanted == name )
+                found.push_back(w);
+            XFree(name);
+        }
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        if ( XQueryTree(display, w, &root, &parent, &children, &count) )
+        {
+            for ( unsigned int i = 0; i < count; ++i )
+                pending.push_back(children[i]);
+            if ( children )
+                XFree(children);
+        }
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+void KivSendDeleteWindow(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display != nullptr);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+std::vector<wxRect> KivPopupWindows()
+{
+    std::vector<wxRect> popups;
+    Display* display = XOpenDisplay(nullptr);
+    if ( !display )
+        return popups;
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if ( XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) )
+    {
+        for ( unsigned int i = 0; i < count; ++i )
+        {
+            // GTK keeps a helper window parked off screen; that is no pop-up.
+            XWindowAttributes a;
+            if ( XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable
+                 && a.override_redirect && a.x + a.width > 0 && a.y + a.height > 0 )
+                popups.push_back(wxRect(a.x, a.y, a.width, a.height));
+        }
+        if ( children )
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return popups;
+}

@@ -1,0 +1,78 @@
+#ifndef KIV_TEST_SUPPORT_H
+#define KIV_TEST_SUPPORT_H
+
+#include <wx/string.h>
+#include <wx/log.h>
+#include <wx/arrstr.h>
+#include <wx/gdicmn.h>
+
+#include <functional>
+#include <vector>
+
+// Runs the event loop until pred() holds or timeoutMs has passed; returns
+// whether it held. The only way GUI tests wait.
+bool KivWaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// Lets every pending event run once.
+void KivYield();
+
+// A fresh, empty temporary folder; all of them are removed at exit.
+wxString KivTempDir();
+
+// Writes a tone of the given length as an mp3 (via lame) and returns its path.
+wxString KivMakeMp3(const wxString& folder, const wxString& name, double seconds);
+
+// Writes bytes to a file as they stand.
+void KivWriteBytes(const wxString& path, const std::string& bytes);
+std::string KivReadBytes(const wxString& path);
+
+// Runs a command (argv, no shell) and waits for it; returns its exit code.
+int KivRun(const wxArrayString& argv);
+
+// Sends real key presses to the X server, e.g. KivXdotoolKey("ctrl+alt+x").
+void KivXdotoolKey(const wxString& keys);
+
+// Collects what the library logs while alive, instead of showing it.
+class KivLogCapture : public wxLog
+{
+public:
+    KivLogCapture();
+    ~KivLogCapture() override;
+    const wxArrayString& Messages() const { return m_messages; }
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override;
+
+private:
+    wxLog* m_previous;
+    wxArrayString m_messages;
+};
+
+// Sets an environment variable for the lifetime of the object.
+class KivEnvOverride
+{
+public:
+    KivEnvOverride(const wxString& name, const wxString* value);
+    ~KivEnvOverride();
+
+private:
+    wxString m_name;
+    bool m_had;
+    wxString m_old;
+};
+
+#endif
+
+// Another process of our own: started without a shell, polled for its end.
+long KivSpawn(const wxArrayString& argv);
+// Waits up to timeoutMs for the process to end; returns its exit status or
+// -1 when it is still running (it is then killed).
+int KivWaitExit(long pid, int timeoutMs);
+
+// The X windows whose title is exactly this text.
+std::vector<unsigned long> KivFindWindows(const wxString& title);
+// What a window manager sends when the user closes a window.
+void KivSendDeleteWindow(unsigned long window);
+
+// Where the X server shows pop-up windows (menus) right now, in screen pixels.
+std::vector<wxRect> KivPopupWindows();

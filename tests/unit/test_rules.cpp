@@ -1,0 +1,168 @@
+// The rules that need no window: how a path becomes a row's cells, the play
+// order, queue numbers, search matching and the duplicate index.
+#include "player/rules/KivLibraryIndex.h"
+#include "player/rules/KivPathRules.h"
+#include "player/rules/KivPlayRules.h"
+#include "player/rules/KivSearchRules.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+namespace
+{
+struct PathCase
+{
+    const char* label;
+    const char* path;
+    const char* cutDirectory;
+    const char* cutName;
+    const char* fileDirectory;
+    const char* fileName;
+    const char* filePath;
+};
+
+// sep is "/" here: the rules take it from wxFileName.
+const PathCase kPathCases[] = {
+    {"ordinary", "/music/Album/01 Song.mp3", "Album", "01 Song", "Album", "01 Song", "/music/Album/01 Song.mp3"},
+    {"dotted folder", "/music/Vol.2/a.b.mp3", "Vol.2", "a.b", "Vol.2", "a.b", "/music/Vol.2/a.b.mp3"},
+    {"file in the root", "/x.mp3", "", "x", "", "x", "/x.mp3"},
+    {"no dot", "/music/Album/track", "Album", "", "Album", "track", "/music/Album/track"},
+    {"only a leading dot", "/music/Album/.hidden", "Album", "", "Album", ".hidden", "/music/Album/.hidden"},
+    {"hidden mp3", "/music/Album/.a.mp3", "Album", ".a", "Album", ".a", "/music/Album/.a.mp3"},
+    {"doubled separator", "/music//Album//b.mp3", "", "b", "Album", "b", "/music/Album/b.mp3"},
+    {"no separator", "song.mp3", "", "song", "", "song", "song.mp3"},
+    {"backslash is no separator", "/m/a\\b.mp3", "m", "a\\b", "m", "a\\b", "/m/a\\b.mp3"},
+};
+}
+
+TEST(PathRules, CuttingAndFileNameRules)
+{
+    for ( const PathCase& c : kPathCases )
+    {
+        SCOPED_TRACE(c.label);
+        const wxString path = wxString::FromUTF8(c.path);
+        EXPECT_EQ(KivCutDirectory(path), wxString::FromUTF8(c.cutDirectory));
+        EXPECT_EQ(KivCutName(path), wxString::FromUTF8(c.cutName));
+        const KivRowCells cells = KivFileNameCells(path);
+        EXPECT_EQ(cells.directory, wxString::FromUTF8(c.fileDirectory));
+        EXPECT_EQ(cells.name, wxString::FromUTF8(c.fileName));
+        EXPECT_EQ(cells.path, wxString::FromUTF8(c.filePath));
+    }
+}
+
+TEST(PlayRules, FollowingAndPrecedingRows)
+{
+    struct { int current, count, following, preceding; } cases[] = {
+        {-1, 5, 0, 4}, {0, 5, 1, 4}, {3, 5, 4, 2}, {4, 5, 0, 3},
+        {5, 5, 1, 4},   // one past the end after deletions
+        {9, 3, 1, 2},
+        {-1, 1, 0, 0}, {0, 1, 0, 0},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(testing::Message() << "current " << c.current << " of " << c.count);
+        EXPECT_EQ(KivFollowingRow(c.current, c.count), c.following);
+        EXPECT_EQ(KivPrecedingRow(c.current, c.count), c.preceding);
+    }
+}
+
+TEST(PlayRules, RandomRowReachesEveryRowUniformly)
+{
+    std::mt19937 engine(12345);
+    for ( int count : {1, 2, 3, 8, 10, 128} )
+    {
+        std::vector<int> hits(count, 0);
+        const int draws = 400 * count;
+        for ( int i = 0; i < draws; ++i )
+        {
+            const int row = KivRandomRow(engine, count);
+            ASSERT_GE(row, 0);
+            ASSERT_LT(row, count);
+            ++hits[row];
+        }
+        for ( int row = 0; row < count; ++row )
+        {
+            // Uniform: each row near 400 draws; far below would mean a biased rule.
+            EXPECT_GT(hits[row], 250) << "row " << row << " of " << count;
+        }
+    }
+}
+
+TEST(PlayRules, QueueCellCountsDown)
+{
+    EXPECT_EQ(KivCountDownQueueCell("3"), "2");
+    EXPECT_EQ(KivCountDownQueueCell("1"), "");
+    EXPECT_EQ(KivCountDownQueueCell(""), "");
+    EXPECT_EQ(KivCountDownQueueCell("12"), "11");
+}
+
+TEST(SearchRules, Matching)
+{
+    struct { const char* label; const char* text; bool matches; } cases[] = {
+        {"small finds small", "song", true},
+        {"capitals find small letters", "SONG", true},
+        {"small letters find capitals", "abba", true},
+        {"found in the directory", "gold", true},
+        {"accented capital does not find its small form", "\xC3\x89T\xC3\x89", false},
+        {"accented small finds itself", "\xC3\xA9t\xC3\xA9", true},
+        {"empty text matches", "", true},
+        {"text across the two cells", "gold 01", false},
+        {"spaces count", "gold ", false},
+        {"a space inside a cell", "song \xC3\xA9", true},
+        {"not there", "xyz", false},
+    };
+    const wxString directory = wxString::FromUTF8("ABBA Gold");
+    const wxString name = wxString::FromUTF8("01 Song \xC3\xA9t\xC3\xA9");
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(KivRowMatches(KivFoldAsciiCase(wxString::FromUTF8(c.text)), directory, name), c.matches);
+    }
+}
+
+namespace
+{
+// The duplicate test as the list control answers it, one row at a time:
+// a row with the same label, letters compared as wxString::Upper does, and
+// exactly the same path.
+bool PlainIsListed(const std::vector<std::pair<wxString, wxString>>& rows,
+                   const wxString& directory, const wxString& path)
+{
+    for ( const auto& row : rows )
+    {
+        if ( row.first.Upper() == directory.Upper() && row.second == path )
+            return true;
+    }
+    return false;
+}
+}
+
+TEST(LibraryIndex, AgreesWithRowByRowTestOnCollidingRows)
+{
+    std::mt19937 engine(7);
+    const std::vector<wxString> labels = {"", "a", "A", "ab", "aB", "Ab", wxString::FromUTF8("\xC3\xA9"),
+                                          wxString::FromUTF8("\xC3\x89"), "1:a", "1"};
+    const std::vector<wxString> paths = {"", "/a", "/A", "/ab", "1:a", "a/ab", ":", "/x/y"};
+    auto pick = [&](const std::vector<wxString>& from) {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(engine)];
+    };
+    for ( int round = 0; round < 50; ++round )
+    {
+        std::vector<std::pair<wxString, wxString>> rows;
+        KivLibraryIndex index;
+        for ( int i = 0; i < 30; ++i )
+        {
+            const wxString d = pick(labels), p = pick(paths);
+            ASSERT_EQ(index.Contains(d, p), PlainIsListed(rows, d, p)) << d << " " << p;
+            // Rows come in with and without the test, as the settings file does.
+            if ( i % 3 == 0 || !index.Contains(d, p) )
+            {
+                rows.emplace_back(d, p);
+                index.Add(d, p);
+            }
+        }
+    }
+}

@@ -1,0 +1,375 @@
+#include "player/files/KivLineReader.h"
+#include "player/files/KivSettingsFile.h"
+#include "player/files/KivText.h"
+
+#include "fixtures/KivFilesTestSupport.h"
+
+#include <wx/filename.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+
+using kivtest::Bytes;
+using kivtest::EnvGuard;
+using kivtest::LogCapture;
+using kivtest::ReadBytes;
+using kivtest::TempDir;
+using kivtest::WriteBytes;
+
+namespace
+{
+wxString Text(const std::string& bytes)
+{
+    return KivFromBytes(bytes.data(), bytes.size());
+}
+
+bool WriteRows(const wxString& path, bool random, const std::vector<std::string>& rows)
+{
+    return KivWriteLineFile(path, KivFormatRandomLine(random), rows.size(),
+                            [&](size_t i) { return Text(rows[i]); });
+}
+
+// What the dialog makes of a settings file: line 1 is the Random state, every
+// further line that is not blank a row.
+struct Loaded
+{
+    bool random = false;
+    std::vector<std::string> rows;
+};
+
+Loaded Load(const wxString& path)
+{
+    Loaded out;
+    KivLineReader reader(path);
+    wxString line;
+    if (reader.Next(line))
+        KivParseRandomLine(line, out.random);
+    while (reader.Next(line))
+        if (!line.empty())
+            out.rows.push_back(Bytes(line));
+    return out;
+}
+
+TEST(KivSettingsFile, RandomLine)
+{
+    struct Case
+    {
+        const char* line;
+        bool parsed;
+        bool random;
+    };
+    const Case cases[] = {
+        {"0", true, false},
+        {"1", true, true},
+        {"2", true, true},
+        {" 1", true, true},
+        {"\t\v\f\r 1", true, true},
+        {"1x", true, true},
+        {"-0", true, false},
+        {"+0", true, false},
+        {"", false, false},
+        {"x", false, false},
+        {"+1", true, true},
+        {"  -3", true, true},
+        {"- 1", false, false},
+        {"+-1", false, false},
+        {"0001", true, true},
+        {"000", true, false},
+        {"99999999999999999999", true, true},
+        {"-99999999999999999999999999999999", true, true},
+        {"00000000000000000000000000000000", true, false},
+        {"\xef\xbc\x91", false, false}, // a full-width digit is no digit
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        // A random value the parser must leave alone when it finds no number.
+        for (bool before : {false, true})
+        {
+            bool random = before;
+            EXPECT_EQ(KivParseRandomLine(wxString::FromUTF8(c.line), random), c.parsed);
+            EXPECT_EQ(random, c.parsed ? c.random : before);
+        }
+    }
+    EXPECT_EQ(KivFormatRandomLine(false), "0");
+    EXPECT_EQ(KivFormatRandomLine(true), "1");
+}
+
+TEST(KivSettingsFile, ReadingTheFormat)
+{
+    struct Case
+    {
+        const char* label;
+        std::string bytes;
+        bool random;
+        std::vector<std::string> rows;
+    };
+    const std::string longPath = "/m/" + std::string(100 * 1024, 'p') + ".mp3";
+    const Case cases[] = {
+        {"only the digit 1 without LF", "1", true, {}},
+        {"blank lines between paths", "0\n/m/a.mp3\n\n\n/m/b.mp3\n", false, {"/m/a.mp3", "/m/b.mp3"}},
+        {"the same path twice", "1\n/m/a.mp3\n/m/a.mp3\n", true, {"/m/a.mp3", "/m/a.mp3"}},
+        {"last path without LF", "0\n/m/a.mp3\n/m/b.mp3", false, {"/m/a.mp3", "/m/b.mp3"}},
+        {"CRLF lines", "1\r\n/m/a.mp3\r\n/m/b.mp3\r\n", true, {"/m/a.mp3", "/m/b.mp3"}},
+        {"empty first line, paths still read", "\n/m/a.mp3\n", false, {"/m/a.mp3"}},
+        {"first line only a letter", "x\n/m/a.mp3\n", false, {"/m/a.mp3"}},
+        {"a line of 100 kB", "1\n" + longPath + "\n", true, {longPath}},
+        {"non-UTF-8 path", "0\n/m/caf\xe9/\xff.mp3\n", false, {"/m/caf\xe9/\xff.mp3"}},
+    };
+    TempDir dir;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(WriteBytes(dir.Bytes("settings.vemo"), c.bytes));
+        const Loaded loaded = Load(dir.Path("settings.vemo"));
+        EXPECT_EQ(loaded.random, c.random);
+        EXPECT_EQ(loaded.rows, c.rows);
+    }
+}
+
+TEST(KivSettingsFile, WrittenBytesExactly)
+{
+    struct Case
+    {
+        const char* label;
+        bool random;
+        std::vector<std::string> rows;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty library, unchecked", false, {}, "0\n"},
+        {"empty library, checked", true, {}, "1\n"},
+        {"three rows", true, {"/m/a.mp3", "/m/b b.mp3", "/m/c.mp3"}, "1\n/m/a.mp3\n/m/b b.mp3\n/m/c.mp3\n"},
+        {"non-UTF-8 and UTF-8 paths", false, {"/m/caf\xe9.mp3", "/m/caf\xc3\xa9.mp3", "/m/\xff\xfe"},
+         "0\n/m/caf\xe9.mp3\n/m/caf\xc3\xa9.mp3\n/m/\xff\xfe\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const wxString path = dir.Path("settings.vemo");
+        ASSERT_TRUE(WriteRows(path, c.random, c.rows));
+        EXPECT_EQ(ReadBytes(dir.Bytes("settings.vemo")), c.bytes);
+        // Written and read back: the same rows and state.
+        const Loaded loaded = Load(path);
+        EXPECT_EQ(loaded.random, c.random);
+        EXPECT_EQ(loaded.rows, c.rows);
+        // Nothing left beside the file.
+        EXPECT_EQ(kivtest::ListFolder(dir.Bytes()), std::vector<std::string>{"settings.vemo"});
+    }
+}
+
+TEST(KivSettingsFile, ReplacesAnOldFileKeepingItsMode)
+{
+    TempDir dir;
+    const std::string file = dir.Bytes("settings.vemo");
+    ASSERT_TRUE(WriteBytes(file, "1\n/m/old.mp3\n/m/older.mp3\n"));
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    ASSERT_TRUE(WriteRows(dir.Path("settings.vemo"), false, {"/m/new.mp3"}));
+    EXPECT_EQ(ReadBytes(file), "0\n/m/new.mp3\n");
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(KivSettingsFile, LargeLibrary)
+{
+    TempDir dir;
+    std::vector<std::string> rows;
+    std::string expected = "1\n";
+    for (int i = 0; i < 50000; ++i)
+    {
+        rows.push_back("/home/user/Music/Artist " + std::to_string(i % 300) + "/Album/track " +
+                       std::to_string(i) + ".mp3");
+        expected += rows.back() + "\n";
+    }
+    ASSERT_TRUE(WriteRows(dir.Path("settings.vemo"), true, rows));
+    EXPECT_EQ(ReadBytes(dir.Bytes("settings.vemo")), expected);
+    EXPECT_EQ(Load(dir.Path("settings.vemo")).rows, rows);
+}
+
+TEST(KivSettingsFile, NonUtf8FolderAndFileName)
+{
+    kivtest::FileNameConvGuard conv;
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.Bytes("Mus\xe9").c_str(), 0755), 0);
+    const wxString path = dir.Path("Mus\xe9/list \xff.vepl");
+    ASSERT_TRUE(KivWriteLineFile(path, "VEMO Playlist", 1, [](size_t) { return Text("/m/\xe9.mp3"); }));
+    EXPECT_EQ(ReadBytes(dir.Bytes("Mus\xe9/list \xff.vepl")), "VEMO Playlist\n/m/\xe9.mp3\n");
+}
+
+// Ways to make a save fail; each must leave the old file as it was.
+enum class Failure
+{
+    ReadOnlyFolder, // stops only a user other than root
+    NoFileDescriptors,
+    FileSizeLimit,
+};
+
+class Restorer
+{
+public:
+    Restorer()
+    {
+        getrlimit(RLIMIT_NOFILE, &m_files);
+        getrlimit(RLIMIT_FSIZE, &m_size);
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~Restorer()
+    {
+        setrlimit(RLIMIT_NOFILE, &m_files);
+        setrlimit(RLIMIT_FSIZE, &m_size);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+
+private:
+    rlimit m_files{};
+    rlimit m_size{};
+    void (*m_oldSignal)(int) = nullptr;
+};
+
+TEST(KivSettingsFile, FailedSaveKeepsTheOldFile)
+{
+    const std::string old = "1\n/m/keep me.mp3\n/m/caf\xe9.mp3\n";
+    std::vector<std::string> rows;
+    for (int i = 0; i < 20000; ++i)
+        rows.push_back("/m/new " + std::to_string(i) + ".mp3");
+    for (Failure failure : {Failure::ReadOnlyFolder, Failure::NoFileDescriptors, Failure::FileSizeLimit})
+    {
+        SCOPED_TRACE(static_cast<int>(failure));
+        if (failure == Failure::ReadOnlyFolder && geteuid() == 0)
+            continue; // root writes into read-only folders; the limits below still bind it
+        TempDir dir;
+        const std::string file = dir.Bytes("settings.vemo");
+        ASSERT_TRUE(WriteBytes(file, old));
+        const wxString path = dir.Path("settings.vemo");
+        bool written = true;
+        LogCapture log;
+        {
+            Restorer restore;
+            switch (failure)
+            {
+            case Failure::ReadOnlyFolder:
+                ASSERT_EQ(chmod(dir.Bytes().c_str(), 0555), 0);
+                break;
+            case Failure::NoFileDescriptors:
+            {
+                // The next open must fail: the limit is the lowest free descriptor.
+                const int fd = open("/dev/null", O_RDONLY);
+                ASSERT_GE(fd, 0);
+                close(fd);
+                rlimit lim;
+                getrlimit(RLIMIT_NOFILE, &lim);
+                lim.rlim_cur = static_cast<rlim_t>(fd);
+                ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lim), 0);
+                break;
+            }
+            case Failure::FileSizeLimit:
+            {
+                rlimit lim;
+                getrlimit(RLIMIT_FSIZE, &lim);
+                lim.rlim_cur = 1000;
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+                break;
+            }
+            }
+            written = WriteRows(path, false, rows);
+        }
+        chmod(dir.Bytes().c_str(), 0700);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(ReadBytes(file), old);
+        EXPECT_GE(log.Errors(), 1) << "the failure reaches the log";
+        EXPECT_EQ(kivtest::ListFolder(dir.Bytes()), std::vector<std::string>{"settings.vemo"})
+            << "no temporary file left behind";
+    }
+}
+
+TEST(KivSettingsFile, SaveIntoMissingFolderFails)
+{
+    TempDir dir;
+    LogCapture log;
+    EXPECT_FALSE(WriteRows(dir.Path("missing/settings.vemo"), true, {"/m/a.mp3"}));
+    EXPECT_GE(log.Errors(), 1);
+    EXPECT_TRUE(kivtest::ListFolder(dir.Bytes()).empty());
+}
+
+TEST(KivSettingsLocation, WhereTheFileLives)
+{
+    TempDir home;
+    struct Case
+    {
+        const char* label;
+        const char* appData; // nullptr: unset
+        const char* xdg;     // nullptr: unset
+        wxString folder;
+        bool fromAppData;
+    };
+    const Case cases[] = {
+        {"APPDATA set", "/tmp/app data", "/tmp/xdg", "/tmp/app data/VEMO", true},
+        {"APPDATA with a trailing separator, joined as it stands", "/tmp/ad/", nullptr, "/tmp/ad//VEMO", true},
+        {"APPDATA unset, XDG_CONFIG_HOME set", nullptr, "/tmp/xdg", "/tmp/xdg/VEMO", false},
+        {"APPDATA unset, XDG_CONFIG_HOME empty", nullptr, "", home.Path() + "/.config/VEMO", false},
+        {"APPDATA unset, XDG_CONFIG_HOME unset", nullptr, nullptr, home.Path() + "/.config/VEMO", false},
+        {"APPDATA unset, XDG_CONFIG_HOME relative", nullptr, "rel/conf", home.Path() + "/.config/VEMO", false},
+        {"APPDATA empty counts as unset", "", "/tmp/xdg", "/tmp/xdg/VEMO", false},
+    };
+    EnvGuard appData("APPDATA"), xdg("XDG_CONFIG_HOME"), homeVar("HOME");
+    homeVar.Set(home.Path());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        c.appData ? appData.Set(c.appData) : appData.Unset();
+        c.xdg ? xdg.Set(c.xdg) : xdg.Unset();
+        KivSettingsLocation where;
+        ASSERT_TRUE(KivLocateSettings(where));
+        EXPECT_EQ(where.folder, c.folder);
+        EXPECT_EQ(where.file, c.folder + "/settings.vemo");
+        EXPECT_EQ(where.fromAppData, c.fromAppData);
+    }
+}
+
+TEST(KivSettingsLocation, FolderCreation)
+{
+    TempDir dir;
+    EnvGuard appData("APPDATA"), xdg("XDG_CONFIG_HOME");
+    struct Case
+    {
+        const char* label;
+        const char* appData;
+        const char* xdg;
+        bool made;
+    };
+    // Paths below the temporary folder.
+    const Case cases[] = {
+        {"APPDATA exists, VEMO missing: one level made", "app", nullptr, true},
+        {"APPDATA itself missing: nothing made", "gone/app", nullptr, false},
+        {"XDG_CONFIG_HOME missing: parents made", nullptr, "x/y/config", true},
+    };
+    ASSERT_EQ(mkdir(dir.Bytes("app").c_str(), 0755), 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        c.appData ? appData.Set(dir.Path(c.appData)) : appData.Unset();
+        c.xdg ? xdg.Set(dir.Path(c.xdg)) : xdg.Unset();
+        KivSettingsLocation where;
+        ASSERT_TRUE(KivLocateSettings(where));
+        LogCapture log;
+        EXPECT_EQ(KivEnsureSettingsFolder(where), c.made);
+        EXPECT_EQ(wxFileName::DirExists(where.folder), c.made);
+        EXPECT_EQ(log.Errors() > 0, !c.made) << "a failure is the library's to report";
+        if (c.made)
+        {
+            EXPECT_TRUE(KivEnsureSettingsFolder(where)) << "an existing folder is fine";
+            EXPECT_TRUE(WriteRows(where.file, true, {}));
+            EXPECT_EQ(ReadBytes(Bytes(where.file)), "1\n");
+        }
+    }
+    EXPECT_FALSE(wxFileName::DirExists(dir.Path("gone")));
+}
+}
