@@ -46,6 +46,15 @@ TEST_F(PlayerTest, StateRightAfterStart)
     EXPECT_FALSE(p.Media()->IsEnabled());
     EXPECT_FALSE(p.Timer()->IsRunning());
 
+    // Nothing accepts dropped files.
+    std::vector<wxWindow*> windows{dialog};
+    for ( size_t i = 0; i < windows.size(); ++i )
+    {
+        EXPECT_EQ(windows[i]->GetDropTarget(), nullptr) << windows[i]->GetName();
+        for ( wxWindow* child : windows[i]->GetChildren() )
+            windows.push_back(child);
+    }
+
     EXPECT_EQ(p.CurrentRow(), -1);
     EXPECT_FALSE(p.Playing());
     EXPECT_TRUE(p.History().empty());
@@ -173,4 +182,86 @@ TEST_F(PlayerTest, RightButtonOverAControlOpensNoMenu)
     }
     dialog->Unbind(wxEVT_MENU_OPEN, onOpen);
     EXPECT_FALSE(opened);
+}
+
+TEST_F(PlayerTest, RightButtonOnTheDialogItselfOpensThePlayMenuAtThePointer)
+{
+    KivDlgTestAccess p(dialog);
+    wxMenu* opened = nullptr;
+    std::vector<wxRect> popups;
+    auto onOpen = [&](wxMenuEvent& e) {
+        opened = e.GetMenu();
+        e.Skip();
+        dialog->CallAfter([&] {
+            KivWaitFor([&] { popups = KivPopupWindows(); return !popups.empty(); }, 2000);
+            KivXdotoolKey("Escape");
+        });
+    };
+    dialog->Bind(wxEVT_MENU_OPEN, onOpen);
+    wxMouseEvent up(wxEVT_RIGHT_UP);
+    up.SetEventObject(dialog);
+    up.m_x = 40;
+    up.m_y = 60;
+    dialog->GetEventHandler()->ProcessEvent(up);
+    dialog->Unbind(wxEVT_MENU_OPEN, onOpen);
+    EXPECT_EQ(opened, p.PlayMenu());
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].GetPosition(), dialog->ClientToScreen(wxPoint(40, 60)));
+}
+
+TEST_F(PlayerTest, MenusHoldTheirItemsInOrder)
+{
+    KivDlgTestAccess p(dialog);
+    struct { wxMenu* menu; std::vector<std::pair<int, wxString>> items; } menus[] = {
+        {p.AddMenu(), {{1026, "Add Files"}, {1027, "Add Folder"}}},
+        {p.PlayMenu(), {{1019, "Play/Pause"}, {1020, "Stop"}, {1021, "Next"}, {1022, "Previous"},
+                        {1023, "Add Folder"}, {1024, "Save Playlist"}, {1025, "Load Playlist"}}},
+        {p.PlaylistMenu(), {{1028, "Load Playlist"}, {1029, "Save Playlist"}}},
+    };
+    for ( const auto& m : menus )
+    {
+        ASSERT_EQ(m.menu->GetMenuItemCount(), m.items.size());
+        for ( size_t i = 0; i < m.items.size(); ++i )
+        {
+            const wxMenuItem* item = m.menu->FindItemByPosition(i);
+            EXPECT_EQ(item->GetId(), m.items[i].first);
+            EXPECT_EQ(item->GetItemLabelText(), m.items[i].second);
+            EXPECT_EQ(item->GetKind(), wxITEM_NORMAL);
+            EXPECT_TRUE(item->IsEnabled());
+        }
+    }
+}
+
+TEST_F(PlayerTest, FileMenuItemsOpenTheirDialogs)
+{
+    KivDlgTestAccess p(dialog);
+    // Each command waits in a modal dialog; find it by its title and close it
+    // as the window manager would, which cancels it.
+    struct { int id; const char* title; } cases[] = {
+        {ID_MNU_ADDFILES, "Select the mp3 files to add to library"},
+        {ID_MNU_ADDFOLDER, "Select Directory"},
+        {ID_MNU_PLAY_ADDFOLDER, "Select Directory"},
+        {ID_MNU_LOADPLAYLIST, "Select the Playlist to load"},
+        {ID_MNU_PLAY_LOADPLAYLIST, "Select the Playlist to load"},
+        {ID_MNU_SAVEPLAYLIST, "Save Playlist as ..."},
+        {ID_MNU_PLAY_SAVEPLAYLIST, "Save Playlist as ..."},
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE(c.title);
+        bool seen = false;
+        wxTimer poll;
+        poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for ( unsigned long w : KivFindWindows(c.title) )
+            {
+                seen = true;
+                KivSendDeleteWindow(w);
+            }
+        });
+        poll.Start(50);
+        p.Menu(c.id);
+        poll.Stop();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(p.List()->GetItemCount(), 0);
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "KivTestSupport.h"
+
 namespace
 {
 void FailOnAssert(const wxString& file, int line, const wxString& func,
@@ -31,6 +33,7 @@ public:
     {
         CallAfter([this] {
             m_result = RUN_ALL_TESTS();
+            KivRemoveTempDirs();
             ExitMainLoop();
         });
         wxApp::OnRun();

@@ -46,17 +46,19 @@ namespace
 struct TempDirs
 {
     std::vector<wxString> dirs;
-    ~TempDirs()
-    {
-        for ( const wxString& d : dirs )
-            wxFileName::Rmdir(d, wxPATH_RMDIR_RECURSIVE);
-    }
 };
 TempDirs& AllTempDirs()
 {
     static TempDirs dirs;
     return dirs;
 }
+}
+
+void KivRemoveTempDirs()
+{
+    for ( const wxString& d : AllTempDirs().dirs )
+        wxFileName::Rmdir(d, wxPATH_RMDIR_RECURSIVE);
+    AllTempDirs().dirs.clear();
 }
 
 wxString KivTempDir()

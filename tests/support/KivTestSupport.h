@@ -16,8 +16,9 @@ bool KivWaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
 // Lets every pending event run once.
 void KivYield();
 
-// A fresh, empty temporary folder; all of them are removed at exit.
+// A fresh, empty temporary folder; all of them go when the tests end.
 wxString KivTempDir();
+void KivRemoveTempDirs();
 
 // Writes a tone of the given length as an mp3 (via lame) and returns its path.
 wxString KivMakeMp3(const wxString& folder, const wxString& name, double seconds);
