@@ -11,6 +11,35 @@
 
 using PlayerTest = KivPlayerTest;
 
+namespace
+{
+// Runs what opens a pop-up menu, and from inside the menu's own loop notes
+// which menu opened and where it shows, then closes it.
+struct OpenedMenu
+{
+    wxMenu* menu = nullptr;
+    std::vector<wxRect> windows;
+};
+
+OpenedMenu OpenAndClose(wxWindow* dialog, const std::function<void()>& open)
+{
+    OpenedMenu opened;
+    auto onOpen = [&](wxMenuEvent& e) {
+        opened.menu = e.GetMenu();
+        e.Skip();
+        dialog->CallAfter([&] {
+            KivWaitFor([&] { opened.windows = KivPopupWindows(); return !opened.windows.empty(); }, 2000);
+            KivXdotoolKey("Escape");
+        });
+    };
+    dialog->Bind(wxEVT_MENU_OPEN, onOpen);
+    open();
+    dialog->Unbind(wxEVT_MENU_OPEN, onOpen);
+    return opened;
+}
+}
+
+
 TEST_F(PlayerTest, StateRightAfterStart)
 {
     KivDlgTestAccess p(dialog);
@@ -137,7 +166,6 @@ TEST_F(PlayerTest, EscapeLeavesTheDialogOpen)
 TEST_F(PlayerTest, ButtonMenusOpenJustBelowTheirButtons)
 {
     KivDlgTestAccess p(dialog);
-    // A pop-up menu runs its own loop: look at it from inside, then close it.
     struct { int button; wxMenu* menu; wxPoint at; } cases[] = {
         {ID_ADDBUTTON, p.AddMenu(), wxPoint(564, 32)},
         {ID_PLAYLISTSBUTTON, p.PlaylistMenu(), wxPoint(629, 32)},
@@ -145,22 +173,10 @@ TEST_F(PlayerTest, ButtonMenusOpenJustBelowTheirButtons)
     for ( const auto& c : cases )
     {
         SCOPED_TRACE(c.button);
-        wxMenu* opened = nullptr;
-        std::vector<wxRect> popups;
-        auto onOpen = [&](wxMenuEvent& e) {
-            opened = e.GetMenu();
-            e.Skip();
-            dialog->CallAfter([&] {
-                KivWaitFor([&] { popups = KivPopupWindows(); return !popups.empty(); }, 2000);
-                KivXdotoolKey("Escape");
-            });
-        };
-        dialog->Bind(wxEVT_MENU_OPEN, onOpen);
-        p.Click(c.button);
-        dialog->Unbind(wxEVT_MENU_OPEN, onOpen);
-        EXPECT_EQ(opened, c.menu);
-        ASSERT_EQ(popups.size(), 1u);
-        EXPECT_EQ(popups[0].GetPosition(), dialog->ClientToScreen(c.at));
+        const OpenedMenu opened = OpenAndClose(dialog, [&] { p.Click(c.button); });
+        EXPECT_EQ(opened.menu, c.menu);
+        ASSERT_EQ(opened.windows.size(), 1u);
+        EXPECT_EQ(opened.windows[0].GetPosition(), dialog->ClientToScreen(c.at));
     }
 }
 
@@ -187,26 +203,16 @@ TEST_F(PlayerTest, RightButtonOverAControlOpensNoMenu)
 TEST_F(PlayerTest, RightButtonOnTheDialogItselfOpensThePlayMenuAtThePointer)
 {
     KivDlgTestAccess p(dialog);
-    wxMenu* opened = nullptr;
-    std::vector<wxRect> popups;
-    auto onOpen = [&](wxMenuEvent& e) {
-        opened = e.GetMenu();
-        e.Skip();
-        dialog->CallAfter([&] {
-            KivWaitFor([&] { popups = KivPopupWindows(); return !popups.empty(); }, 2000);
-            KivXdotoolKey("Escape");
-        });
-    };
-    dialog->Bind(wxEVT_MENU_OPEN, onOpen);
-    wxMouseEvent up(wxEVT_RIGHT_UP);
-    up.SetEventObject(dialog);
-    up.m_x = 40;
-    up.m_y = 60;
-    dialog->GetEventHandler()->ProcessEvent(up);
-    dialog->Unbind(wxEVT_MENU_OPEN, onOpen);
-    EXPECT_EQ(opened, p.PlayMenu());
-    ASSERT_EQ(popups.size(), 1u);
-    EXPECT_EQ(popups[0].GetPosition(), dialog->ClientToScreen(wxPoint(40, 60)));
+    const OpenedMenu opened = OpenAndClose(dialog, [&] {
+        wxMouseEvent up(wxEVT_RIGHT_UP);
+        up.SetEventObject(dialog);
+        up.m_x = 40;
+        up.m_y = 60;
+        dialog->GetEventHandler()->ProcessEvent(up);
+    });
+    EXPECT_EQ(opened.menu, p.PlayMenu());
+    ASSERT_EQ(opened.windows.size(), 1u);
+    EXPECT_EQ(opened.windows[0].GetPosition(), dialog->ClientToScreen(wxPoint(40, 60)));
 }
 
 TEST_F(PlayerTest, MenusHoldTheirItemsInOrder)

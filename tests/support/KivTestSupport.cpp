@@ -99,23 +99,10 @@ std::string KivReadBytes(const wxString& path)
 
 int KivRun(const wxArrayString& argv)
 {
-    std::vector<wxCharBuffer> keep;
-    std::vector<const char*> args;
-    for ( const wxString& a : argv )
-    {
-        keep.push_back(a.fn_str());
-        args.push_back(keep.back().data());
-    }
-    args.push_back(nullptr);
-    // A plain fork and wait: wxExecute would spin the GUI event loop here.
-    pid_t pid = fork();
-    if ( pid == 0 )
-    {
-        execvp(args[0], const_cast<char* const*>(args.data()));
-        _exit(127);
-    }
+    // A plain wait: wxExecute would spin the GUI event loop here.
+    const long pid = KivSpawn(argv);
     int status = 0;
-    if ( pid < 0 || waitpid(pid, &status, 0) < 0 )
+    if ( pid < 0 || waitpid(static_cast<pid_t>(pid), &status, 0) < 0 )
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
