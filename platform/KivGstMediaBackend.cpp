@@ -246,27 +246,19 @@ bool KivGstMediaBackend::Load(const wxString& fileName)
     }
     gst_object_unref(bus);
 
-    const bool ok = (ret == GST_STATE_CHANGE_SUCCESS ||
-                     ret == GST_STATE_CHANGE_NO_PREROLL) && !errorMsg;
-    if ( !ok )
+    const bool prerolled = ret == GST_STATE_CHANGE_SUCCESS ||
+                           ret == GST_STATE_CHANGE_NO_PREROLL;
+    if ( !prerolled || errorMsg )
     {
+        GError* why = nullptr;
         if ( errorMsg )
         {
-            GError* why = nullptr;
             gst_message_parse_error(errorMsg, &why, nullptr);
-            wxLogDebug("Cannot play \"%s\": %s", fileName,
-                       why ? why->message : "unknown reason");
-            g_clear_error(&why);
+            gst_message_unref(errorMsg);
         }
-        else
-        {
-            wxLogDebug("Cannot play \"%s\": no preroll", fileName);
-        }
-    }
-    if ( errorMsg )
-        gst_message_unref(errorMsg);
-    if ( !ok )
-    {
+        wxLogDebug("Cannot play \"%s\": %s", fileName,
+                   why ? why->message : "no preroll in time");
+        g_clear_error(&why);
         Unload();
         return false;
     }

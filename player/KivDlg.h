@@ -111,6 +111,7 @@ private:
     void OnSavePlaylistUpdateUI(wxUpdateUIEvent& event);
     void OnLoadPlaylist(wxCommandEvent& event);
     void LoadPlaylist(const wxString& file);
+    void SavePlaylist(const wxString& file);
     wxString PathCellAt(size_t row) const;
 
     wxMenu* PlaylistMenu;

@@ -73,8 +73,13 @@ void KivDlg::OnSavePlaylist(wxCommandEvent& WXUNUSED(event))
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if ( dialog.ShowModal() != wxID_OK )
         return;
-    KivWriteLineFile(dialog.GetPath(), KivPlaylistHeader,
-                     static_cast<size_t>(LibraryList->GetItemCount()),
+    SavePlaylist(dialog.GetPath());
+}
+
+void KivDlg::SavePlaylist(const wxString& file)
+{
+    // As for the settings: a failed save leaves an older playlist whole.
+    KivWriteLineFile(file, KivPlaylistHeader, static_cast<size_t>(LibraryList->GetItemCount()),
                      [this](size_t row) { return PathCellAt(row); });
 }
 

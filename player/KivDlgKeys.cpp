@@ -4,6 +4,26 @@
 
 #include <wx/utils.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+namespace
+{
+// Whether the key being handled came with none of Shift, Ctrl and Alt. The
+// key press carries that state: the live keyboard may have let go of the
+// modifier by the time the list reports the key.
+bool PressedWithoutModifiers()
+{
+#ifdef __WXGTK__
+    GdkModifierType state;
+    if ( gtk_get_current_event_state(&state) )
+        return !(state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK));
+#endif
+    return !wxGetKeyState(WXK_SHIFT) && !wxGetKeyState(WXK_CONTROL) && !wxGetKeyState(WXK_ALT);
+}
+}
+
 void KivDlg::InstallTransportAccelerators()
 {
     wxAcceleratorEntry entries[4];
@@ -55,22 +75,25 @@ void KivDlg::OnHotKeyPrevious(wxKeyEvent& WXUNUSED(event))
 void KivDlg::OnListKeyDown(wxListEvent& event)
 {
     const int key = event.GetKeyCode();
-    const bool plain = !wxGetKeyState(WXK_SHIFT) && !wxGetKeyState(WXK_CONTROL)
-                       && !wxGetKeyState(WXK_ALT);
-    const long first = LibraryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-
-    // Enter and Space with a row selected play the first selected row. The
-    // list on its own would play the focused row on Enter and toggle the
-    // selection on Space, so it does not see these.
-    if ( plain && first != -1
-         && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_SPACE) )
+    // Enter and Space with a row selected, pressed alone, play the first
+    // selected row rather than the focused one, and Space does not toggle
+    // the selection. Enter does nothing else: the list on its own would
+    // start the focused row.
+    const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+    if ( enter || key == WXK_SPACE )
     {
-        wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, LibraryList->GetId());
-        activated.SetEventObject(LibraryList);
-        activated.m_itemIndex = first;
-        activated.m_item.SetId(first);
-        GetEventHandler()->ProcessEvent(activated);
-        return;
+        const long first = LibraryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+        if ( first != -1 && PressedWithoutModifiers() )
+        {
+            wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, LibraryList->GetId());
+            activated.SetEventObject(LibraryList);
+            activated.m_itemIndex = first;
+            activated.m_item.SetId(first);
+            LibraryList->GetEventHandler()->ProcessEvent(activated);
+            return;
+        }
+        if ( enter )
+            return;
     }
 
     if ( key == 'A' )
@@ -94,20 +117,16 @@ void KivDlg::OnListKeyDown(wxListEvent& event)
 
 void KivDlg::SelectAllRows()
 {
-    // Every row at once: the same selection as one row at a time, without a
-    // repaint per row.
-    if ( LibraryList->GetItemCount() > 0 )
-        LibraryList->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    for ( long row = LibraryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_DONTCARE);
+          row != -1;
+          row = LibraryList->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_DONTCARE) )
+        LibraryList->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 }
 
 void KivDlg::DeleteSelectedRows()
 {
-    if ( LibraryList->GetItemCount() > 0
-         && LibraryList->GetSelectedItemCount() == LibraryList->GetItemCount() )
-    {
-        LibraryList->DeleteAllItems();
-        return;
-    }
+    // The rows below a deleted one move up, so the search goes on from the
+    // row above it.
     long row = LibraryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     while ( row != -1 )
     {

@@ -13,9 +13,17 @@ void KivDlg::OnPlayPause(wxCommandEvent& WXUNUSED(event))
         return;
     }
     if ( MediaCtrl->GetState() == wxMEDIASTATE_PAUSED )
+    {
         MediaCtrl->Play();
+    }
     else
+    {
         PlayNext();
+        // With rows listed, a start that leaves the flag clear means every
+        // row was refused; the player then shows that nothing plays.
+        if ( !Playing && LibraryList->GetItemCount() > 0 )
+            return;
+    }
     Playing = true;
     SetPauseFaces();
 }

@@ -8,8 +8,13 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
+#include <wx/wxcrt.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include <sys/stat.h>
 
 const char KivSettingsFileName[] = "settings.vemo";
 
@@ -26,19 +31,59 @@ wxString Join(const wxString& base, const wxString& name)
     return base + sep + name;
 }
 
-bool WriteChunk(wxTempFile& file, const wxString& path, std::string& buffer)
+// wxFile::Write reports a failed write itself; a short one it returns
+// quietly, so the rest is written until the system refuses it.
+bool WriteAll(wxFile& file, std::string& buffer)
 {
-    if (buffer.empty())
-        return true;
-    const wxFileOffset before = file.Tell();
-    if (!file.Write(buffer.data(), buffer.size()))
+    const char* p = buffer.data();
+    size_t left = buffer.size();
+    while (left > 0)
     {
-        // A short write is not reported by the file layer; a failed one is.
-        if (before != wxInvalidOffset && file.Tell() != before)
-            wxLogError(_("Failed to write to the file \"%s\"."), path);
-        return false;
+        const size_t n = file.Write(p, left);
+        if (n == 0)
+            return false;
+        p += n;
+        left -= n;
     }
     buffer.clear();
+    return true;
+}
+
+// The mode the new file gets: the old file's, or what a plain create would give.
+int ModeFor(const wxString& path)
+{
+    wxStructStat st;
+    if (wxStat(path, &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// The temporary file goes unless it was renamed into place.
+class TempFileGuard
+{
+public:
+    explicit TempFileGuard(const wxString& path) : m_path(path) {}
+    ~TempFileGuard()
+    {
+        if (!m_path.empty())
+            wxRemoveFile(m_path);
+    }
+    void Release() { m_path.clear(); }
+
+private:
+    wxString m_path;
+};
+
+// The variable's bytes as a path: wxGetEnv converts through the C library's
+// locale and loses a value that is not valid there.
+bool GetEnvPath(const char* name, wxString& value)
+{
+    const char* bytes = std::getenv(name);
+    if (!bytes)
+        return false;
+    value = KivFromBytes(bytes, std::strlen(bytes));
     return true;
 }
 }
@@ -47,7 +92,7 @@ bool KivLocateSettings(KivSettingsLocation& where)
 {
     const wxString sep = wxFileName::GetPathSeparator();
     wxString value;
-    if (wxGetEnv("APPDATA", &value) && !value.empty())
+    if (GetEnvPath("APPDATA", value) && !value.empty())
     {
         // Joined as they stand, as on the system that defines the variable.
         where.folder = value + sep + FolderName;
@@ -56,11 +101,13 @@ bool KivLocateSettings(KivSettingsLocation& where)
         return true;
     }
     wxString base;
-    if (wxGetEnv("XDG_CONFIG_HOME", &value) && wxIsAbsolutePath(value))
+    if (GetEnvPath("XDG_CONFIG_HOME", value) && wxIsAbsolutePath(value))
         base = value;
     else
     {
-        const wxString home = wxGetHomeDir();
+        wxString home;
+        if (!GetEnvPath("HOME", home) || home.empty())
+            home = wxGetHomeDir();
         if (home.empty())
             return false;
         base = Join(home, ".config");
@@ -111,9 +158,15 @@ wxString KivFormatRandomLine(bool random)
 bool KivWriteLineFile(const wxString& path, const wxString& firstLine, size_t count,
                       const std::function<wxString(size_t)>& lineAt)
 {
-    wxTempFile file;
-    if (!file.Open(path))
-        return false;
+    // wxTempFile::Commit removes the old file before the rename, so a process
+    // killed in between leaves none. A temporary file beside it (so the
+    // rename never crosses file systems) and one rename() replace it whole.
+    // The trailing dot keeps the whole name in the prefix.
+    wxFile file;
+    const wxString temp = wxFileName::CreateTempFileName(path + ".", &file);
+    if (temp.empty() || !file.IsOpened())
+        return false; // reported by the library
+    TempFileGuard guard(temp);
     std::string buffer;
     buffer.reserve(FlushSize + 4096);
     KivAppendBytes(firstLine, buffer);
@@ -122,10 +175,23 @@ bool KivWriteLineFile(const wxString& path, const wxString& firstLine, size_t co
     {
         KivAppendBytes(lineAt(i), buffer);
         buffer += '\n';
-        if (buffer.size() >= FlushSize && !WriteChunk(file, path, buffer))
-            return false; // the temporary file goes with file
+        if (buffer.size() >= FlushSize && !WriteAll(file, buffer))
+            return false;
     }
-    if (!WriteChunk(file, path, buffer) || !file.Flush())
+    if (!WriteAll(file, buffer) || !file.Flush() || !file.Close())
         return false;
-    return file.Commit();
+    if (wxChmod(temp, static_cast<mode_t>(ModeFor(path))) != 0)
+    {
+        wxLogSysError(_("Failed to set permissions for the file \"%s\""), temp);
+        return false;
+    }
+    // wxRenameFile would copy over the old file when rename() fails, which is
+    // the non-atomic replacement this avoids.
+    if (wxRename(temp, path) != 0)
+    {
+        wxLogSysError(_("File '%s' couldn't be renamed '%s'"), temp, path);
+        return false;
+    }
+    guard.Release();
+    return true;
 }

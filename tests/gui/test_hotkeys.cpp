@@ -319,7 +319,9 @@ TEST(HotKeyHolder, HoldsTheCombination)
     const std::string key = KivReadBytes(dir + "/key");
     ASSERT_EQ(key.size(), 1u);
     const bool held = KivRegisterHotKey(target.Frame(), 3001, HolderModifiers, key[0]);
-    KivWriteBytes(dir + "/held", held ? "1" : "0");
+    // Written whole, then renamed: the parent must never read a half-made file.
+    KivWriteBytes(dir + "/held.tmp", held ? "1" : "0");
+    wxRenameFile(dir + "/held.tmp", dir + "/held", true);
     ASSERT_TRUE(held);
     EXPECT_TRUE(KivWaitFor([&] {
         if ( !target.Seen().empty() && !wxFileExists(dir + "/pressed") )

@@ -41,6 +41,7 @@ public:
     void PlayPrevious() const { d->PlayPrevious(); }
     void AddFolder(const wxString& folder) const { d->AddFolder(folder); }
     void LoadPlaylist(const wxString& file) const { d->LoadPlaylist(file); }
+    void SavePlaylist(const wxString& file) const { d->SavePlaylist(file); }
     void DeselectAll() const { d->DeselectAll(); }
     void DeselectRow(long row) const { d->DeselectRow(row); }
     long AppendRow(const wxString& dir, const wxString& name, const wxString& path) const

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <X11/Xlib.h>
 #include <vector>
 
@@ -167,8 +169,9 @@ void KivLogCapture::DoLogTextAtLevel(wxLogLevel level, const wxString& msg)
 }
 
 KivEnvOverride::KivEnvOverride(const wxString& name, const wxString* value)
-    : m_name(name), m_had(wxGetEnv(name, &m_old))
+    : m_name(name), m_had(false)
 {
+    m_had = wxGetEnv(name, &m_old);
     if ( value )
         wxSetEnv(name, *value);
     else
@@ -291,4 +294,47 @@ std::vector<wxRect> KivPopupWindows()
     }
     XCloseDisplay(display);
     return popups;
+}
+
+KivResourceLimit::KivResourceLimit(int resource, unsigned long soft)
+    : m_resource(resource)
+{
+    rlimit lim;
+    if ( getrlimit(resource, &lim) != 0 )
+    {
+        ADD_FAILURE() << "getrlimit " << resource;
+        return;
+    }
+    m_old = lim.rlim_cur;
+    if ( resource == RLIMIT_FSIZE )
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    lim.rlim_cur = soft;
+    m_active = setrlimit(resource, &lim) == 0;
+    EXPECT_TRUE(m_active) << "setrlimit " << resource;
+}
+
+KivResourceLimit::~KivResourceLimit()
+{
+    Restore();
+}
+
+void KivResourceLimit::Restore()
+{
+    if ( !m_active )
+        return;
+    rlimit lim;
+    getrlimit(m_resource, &lim);
+    lim.rlim_cur = m_old;
+    setrlimit(m_resource, &lim);
+    if ( m_resource == RLIMIT_FSIZE )
+        std::signal(SIGXFSZ, m_oldSignal);
+    m_active = false;
+}
+
+int KivLowestFreeDescriptor()
+{
+    const int fd = open("/dev/null", O_RDONLY);
+    if ( fd >= 0 )
+        close(fd);
+    return fd;
 }

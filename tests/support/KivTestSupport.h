@@ -62,6 +62,26 @@ private:
     wxString m_old;
 };
 
+// Lowers a limit of this process (RLIMIT_FSIZE, RLIMIT_NOFILE) until Restore
+// or the end of the object. With RLIMIT_FSIZE, SIGXFSZ is ignored meanwhile,
+// so a write past the limit fails with EFBIG instead of killing the tests.
+class KivResourceLimit
+{
+public:
+    KivResourceLimit(int resource, unsigned long soft);
+    ~KivResourceLimit();
+    void Restore();
+
+private:
+    int m_resource;
+    unsigned long m_old = 0;
+    bool m_active = false;
+    void (*m_oldSignal)(int) = nullptr;
+};
+
+// The lowest free file descriptor: an RLIMIT_NOFILE of it stops every open.
+int KivLowestFreeDescriptor();
+
 #endif
 
 // Another process of our own: started without a shell, polled for its end.

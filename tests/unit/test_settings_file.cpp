@@ -178,6 +178,31 @@ TEST(KivSettingsFile, ReplacesAnOldFileKeepingItsMode)
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST(KivSettingsFile, NewFileGetsTheUmaskMode)
+{
+    TempDir dir;
+    const mode_t old = umask(027);
+    const bool written = WriteRows(dir.Path("settings.vemo"), true, {});
+    umask(old);
+    ASSERT_TRUE(written);
+    struct stat st;
+    ASSERT_EQ(stat(dir.Bytes("settings.vemo").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(KivSettingsFile, FailedRenameLeavesNoTemporaryFile)
+{
+    // A folder in the file's place: everything but the rename succeeds.
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.Bytes("settings.vemo").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteBytes(dir.Bytes("settings.vemo/keep"), "x"));
+    LogCapture log;
+    EXPECT_FALSE(WriteRows(dir.Path("settings.vemo"), true, {"/m/a.mp3"}));
+    EXPECT_GE(log.Errors(), 1);
+    EXPECT_EQ(kivtest::ListFolder(dir.Bytes()), std::vector<std::string>{"settings.vemo"});
+    EXPECT_EQ(ReadBytes(dir.Bytes("settings.vemo/keep")), "x");
+}
+
 TEST(KivSettingsFile, LargeLibrary)
 {
     TempDir dir;
@@ -331,6 +356,38 @@ TEST(KivSettingsLocation, WhereTheFileLives)
         EXPECT_EQ(where.folder, c.folder);
         EXPECT_EQ(where.file, c.folder + "/settings.vemo");
         EXPECT_EQ(where.fromAppData, c.fromAppData);
+    }
+}
+
+TEST(KivSettingsLocation, NonUtf8VariablesKeepTheirBytes)
+{
+    EnvGuard appData("APPDATA"), xdg("XDG_CONFIG_HOME"), homeVar("HOME");
+    struct Case
+    {
+        const char* label;
+        const char* appData;
+        const char* xdg;
+        const char* home;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"APPDATA", "/tmp/d\xe9", nullptr, "/tmp/h", "/tmp/d\xe9/VEMO/settings.vemo"},
+        {"XDG_CONFIG_HOME", nullptr, "/tmp/x\xff", "/tmp/h", "/tmp/x\xff/VEMO/settings.vemo"},
+        {"HOME", nullptr, nullptr, "/tmp/h\xe9", "/tmp/h\xe9/.config/VEMO/settings.vemo"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        appData.Unset();
+        xdg.Unset();
+        if (c.appData)
+            setenv("APPDATA", c.appData, 1);
+        if (c.xdg)
+            setenv("XDG_CONFIG_HOME", c.xdg, 1);
+        setenv("HOME", c.home, 1);
+        KivSettingsLocation where;
+        ASSERT_TRUE(KivLocateSettings(where));
+        EXPECT_EQ(Bytes(where.file), c.file);
     }
 }
 

@@ -1,0 +1,216 @@
+// Saving the library to a playlist file and loading playlist files into it.
+// The file dialogs are modal, so the tests give the path straight to the
+// saving and loading steps behind them.
+#include "KivDlgTestAccess.h"
+#include "KivFakeMediaBackend.h"
+#include "KivTestSupport.h"
+#include "player/files/KivText.h"
+#include "player/rules/KivPathRules.h"
+
+#include <wx/dir.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+using PlaylistTest = KivPlayerTest;
+
+namespace
+{
+using Rows = std::vector<std::string>;
+
+std::string Bytes(const wxString& text)
+{
+    const wxCharBuffer b = KivToBytes(text);
+    return std::string(b.data(), b.length());
+}
+
+wxString Text(const std::string& bytes)
+{
+    return KivFromBytes(bytes.data(), bytes.size());
+}
+
+Rows Paths(const KivDlgTestAccess& p)
+{
+    Rows paths;
+    for ( const wxString& path : p.Column(KivDlg::COL_PATH) )
+        paths.push_back(Bytes(path));
+    return paths;
+}
+
+void SetRows(const KivDlgTestAccess& p, const Rows& rows)
+{
+    p.List()->DeleteAllItems();
+    for ( const std::string& row : rows )
+        EXPECT_TRUE(p.AddFile(Text(row)));
+}
+
+std::string Playlist(const Rows& rows)
+{
+    std::string bytes = "VEMO Playlist\n";
+    for ( const std::string& row : rows )
+        bytes += row + "\n";
+    return bytes;
+}
+
+size_t FilesIn(const wxString& folder)
+{
+    wxArrayString files;
+    return wxDir::GetAllFiles(folder, &files, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+}
+}
+
+TEST_F(PlaylistTest, SaveWritesExactBytes)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString folder = KivTempDir();
+    const wxString file = folder + "/list.vepl";
+    const Rows cases[] = {
+        {},
+        {"/m/a.mp3", "/m/b b.mp3", "/m/caf\xe9/\xff.mp3", "/m/\xc3\xa9.mp3"},
+        {"/m/z.mp3"}, // over the file the case before wrote
+    };
+    for ( const Rows& rows : cases )
+    {
+        SCOPED_TRACE(rows.size());
+        SetRows(p, rows);
+        p.SavePlaylist(file);
+        EXPECT_EQ(KivReadBytes(file), Playlist(rows));
+        EXPECT_EQ(Paths(p), rows) << "saving leaves the list as it is";
+        EXPECT_EQ(FilesIn(folder), 1u);
+    }
+    SetRows(p, {});
+    p.SavePlaylist(file);
+    EXPECT_EQ(KivReadBytes(file).size(), 14u);
+}
+
+TEST_F(PlaylistTest, LoadAddsWhatIsNotListed)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString folder = KivTempDir();
+    struct Case
+    {
+        const char* label;
+        const char* bytes; // nullptr: no such file
+        Rows added;        // after the row already listed
+    };
+    const Case cases[] = {
+        {"header only", "VEMO Playlist\n", {}},
+        {"header only, no LF", "VEMO Playlist", {}},
+        {"header with a trailing space", "VEMO Playlist \n/m/b.mp3\n", {}},
+        {"header in other case", "VEMO playlist\n/m/b.mp3\n", {}},
+        {"header missing", "/m/b.mp3\n/m/c.mp3\n", {}},
+        {"blank line before the header", "\nVEMO Playlist\n/m/b.mp3\n", {}},
+        {"empty file", "", {}},
+        {"no such file", nullptr, {}},
+        {"repeated and listed paths, blank line, last without LF",
+         "VEMO Playlist\n/m/b.mp3\n/m/a.mp3\n/m/b.mp3\n\n/m/c.mp3", {"/m/b.mp3", "/m/c.mp3"}},
+        {"CRLF lines", "VEMO Playlist\r\n/m/b.mp3\r\n\r\n/m/c.mp3\r\n", {"/m/b.mp3", "/m/c.mp3"}},
+        {"non-UTF-8 path", "VEMO Playlist\n/m/caf\xe9.mp3\n/m/caf\xc3\xa9.mp3\n",
+         {"/m/caf\xe9.mp3", "/m/caf\xc3\xa9.mp3"}},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        SetRows(p, {"/m/a.mp3"});
+        const wxString file = folder + "/in.vepl";
+        if ( wxFileExists(file) )
+            wxRemoveFile(file);
+        if ( c.bytes )
+            KivWriteBytes(file, c.bytes);
+        p.LoadPlaylist(file);
+        Rows expected{"/m/a.mp3"};
+        expected.insert(expected.end(), c.added.begin(), c.added.end());
+        EXPECT_EQ(Paths(p), expected);
+        const std::vector<wxString> dirs = p.Column(KivDlg::COL_DIRECTORY);
+        const std::vector<wxString> names = p.Column(KivDlg::COL_NAME);
+        const std::vector<wxString> queue = p.Column(KivDlg::COL_QUEUE);
+        for ( size_t i = 0; i < expected.size() && i < dirs.size(); ++i )
+        {
+            EXPECT_EQ(dirs[i], KivCutDirectory(Text(expected[i]))) << i;
+            EXPECT_EQ(names[i], KivCutName(Text(expected[i]))) << i;
+            EXPECT_TRUE(queue[i].empty()) << i;
+        }
+        EXPECT_TRUE(p.Selected().empty());
+        EXPECT_EQ(p.CurrentRow(), -1);
+        EXPECT_TRUE(KivFakeMediaState().loads.empty()) << "nothing is played";
+    }
+}
+
+TEST_F(PlaylistTest, SaveDeleteLoadRestoresTheOrder)
+{
+    KivDlgTestAccess p(dialog);
+    const Rows rows{"/m/z.mp3", "/m/a.mp3", "/m/caf\xe9.mp3", "/n/a.mp3"};
+    SetRows(p, rows);
+    p.List()->SetItem(1, KivDlg::COL_QUEUE, "1");
+    const wxString file = KivTempDir() + "/list.vepl";
+    p.SavePlaylist(file);
+    p.List()->DeleteAllItems();
+    p.LoadPlaylist(file);
+    EXPECT_EQ(Paths(p), rows);
+    for ( const wxString& cell : p.Column(KivDlg::COL_QUEUE) )
+        EXPECT_TRUE(cell.empty());
+    // Loaded into the same rows once more: all listed already.
+    p.LoadPlaylist(file);
+    EXPECT_EQ(Paths(p), rows);
+}
+
+TEST_F(PlaylistTest, EditedLabelIsAppendedAgain)
+{
+    KivDlgTestAccess p(dialog);
+    SetRows(p, {"/m/a.mp3", "/m/b.mp3"});
+    p.List()->SetItemText(0, "Edited");
+    const wxString file = KivTempDir() + "/list.vepl";
+    p.SavePlaylist(file);
+    p.LoadPlaylist(file);
+    EXPECT_EQ(Paths(p), (Rows{"/m/a.mp3", "/m/b.mp3", "/m/a.mp3"}));
+    EXPECT_EQ(p.List()->GetItemText(0, KivDlg::COL_DIRECTORY), "Edited");
+    EXPECT_EQ(p.List()->GetItemText(2, KivDlg::COL_DIRECTORY), KivCutDirectory("/m/a.mp3"));
+}
+
+TEST_F(PlaylistTest, SettingsFileAsPlaylistAddsNothing)
+{
+    // The file a close writes, from a player of its own.
+    const wxString appData = KivTempDir();
+    KivDlg* other = KivOpenPlayer(appData);
+    KivDlgTestAccess(other).AddFile("/m/a.mp3");
+    KivDlgTestAccess(other).AddFile("/m/b.mp3");
+    KivClosePlayer(other);
+    const wxString settings = appData + "/VEMO/settings.vemo";
+    ASSERT_EQ(KivReadBytes(settings), "0\n/m/a.mp3\n/m/b.mp3\n");
+
+    KivDlgTestAccess p(dialog);
+    p.LoadPlaylist(settings);
+    EXPECT_EQ(p.List()->GetItemCount(), 0);
+}
+
+TEST_F(PlaylistTest, FailedSaveKeepsTheOldPlaylist)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString folder = KivTempDir();
+    const wxString file = folder + "/list.vepl";
+    const std::string old = Playlist({"/m/old.mp3"});
+    KivWriteBytes(file, old);
+    Rows rows;
+    for ( int i = 0; i < 40; ++i )
+        rows.push_back("/m/new " + std::to_string(i) + " with a long enough name.mp3");
+    SetRows(p, rows);
+    {
+        KivLogCapture log;
+        KivResourceLimit limit(RLIMIT_FSIZE, 200);
+        p.SavePlaylist(file);
+        limit.Restore();
+        EXPECT_FALSE(log.Messages().empty()) << "the failure reaches the log";
+    }
+    EXPECT_EQ(KivReadBytes(file), old);
+    EXPECT_EQ(FilesIn(folder), 1u) << "no temporary file is left";
+    EXPECT_EQ(Paths(p), rows);
+
+    KivLogCapture log;
+    p.SavePlaylist(folder + "/missing/list.vepl");
+    EXPECT_FALSE(log.Messages().empty());
+    EXPECT_FALSE(wxDirExists(folder + "/missing"));
+}

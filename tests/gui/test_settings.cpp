@@ -1,0 +1,553 @@
+// The settings file through the real dialog: what a start reads, what a close
+// writes, where the file lives, failed writes, and the real program's close.
+#include "KivDlgTestAccess.h"
+#include "KivFakeMediaBackend.h"
+#include "KivTestSupport.h"
+#include "platform/KivMedia.h"
+#include "player/files/KivText.h"
+#include "player/rules/KivPathRules.h"
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/weakref.h>
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Rows = std::vector<std::string>;
+
+std::string Bytes(const wxString& text)
+{
+    const wxCharBuffer b = KivToBytes(text);
+    return std::string(b.data(), b.length());
+}
+
+wxString Text(const std::string& bytes)
+{
+    return KivFromBytes(bytes.data(), bytes.size());
+}
+
+wxString SettingsFolder(const wxString& base)
+{
+    return base + "/VEMO";
+}
+
+wxString SettingsFile(const wxString& base)
+{
+    return SettingsFolder(base) + "/settings.vemo";
+}
+
+void PutSettings(const wxString& base, const std::string& bytes)
+{
+    ASSERT_TRUE(wxFileName::Mkdir(SettingsFolder(base), 0777, wxPATH_MKDIR_FULL));
+    KivWriteBytes(SettingsFile(base), bytes);
+}
+
+std::string Expected(bool random, const Rows& rows)
+{
+    std::string bytes = random ? "1\n" : "0\n";
+    for ( const std::string& row : rows )
+        bytes += row + "\n";
+    return bytes;
+}
+
+// The rows a start makes of these bytes: the lines after the first, without
+// one "\r" before each "\n", blank ones passed over.
+Rows RowsOf(const std::string& bytes)
+{
+    Rows lines;
+    size_t begin = 0;
+    while ( begin < bytes.size() )
+    {
+        size_t nl = bytes.find('\n', begin);
+        std::string line = bytes.substr(begin, nl == std::string::npos ? std::string::npos : nl - begin);
+        if ( nl != std::string::npos && !line.empty() && line.back() == '\r' )
+            line.pop_back();
+        lines.push_back(line);
+        begin = nl == std::string::npos ? bytes.size() : nl + 1;
+    }
+    Rows rows;
+    for ( size_t i = 1; i < lines.size(); ++i )
+        if ( !lines[i].empty() )
+            rows.push_back(lines[i]);
+    return rows;
+}
+
+std::vector<std::string> FolderContent(const wxString& folder)
+{
+    std::vector<std::string> names;
+    wxDir dir(folder);
+    wxString name;
+    for ( bool more = dir.IsOpened() && dir.GetFirst(&name); more; more = dir.GetNext(&name) )
+        names.push_back(Bytes(name));
+    return names;
+}
+
+// Every row as a start or a load makes it: cells by the cutting rule, no queue.
+void ExpectRows(const KivDlgTestAccess& p, const Rows& rows)
+{
+    std::vector<std::string> paths;
+    for ( const wxString& path : p.Column(KivDlg::COL_PATH) )
+        paths.push_back(Bytes(path));
+    EXPECT_EQ(paths, rows);
+    const std::vector<wxString> dirs = p.Column(KivDlg::COL_DIRECTORY);
+    const std::vector<wxString> names = p.Column(KivDlg::COL_NAME);
+    const std::vector<wxString> queue = p.Column(KivDlg::COL_QUEUE);
+    for ( size_t i = 0; i < rows.size() && i < dirs.size(); ++i )
+    {
+        const wxString path = Text(rows[i]);
+        EXPECT_EQ(dirs[i], KivCutDirectory(path)) << i;
+        EXPECT_EQ(names[i], KivCutName(path)) << i;
+        EXPECT_TRUE(queue[i].empty()) << i;
+    }
+}
+
+// Sets or unsets a variable and puts it back. (KivEnvOverride fills its saved
+// value before that member is constructed.)
+class EnvVar
+{
+public:
+    EnvVar(const wxString& name, const wxString* value) : m_name(name)
+    {
+        m_had = wxGetEnv(name, &m_old);
+        value ? wxSetEnv(name, *value) : wxUnsetEnv(name);
+    }
+    ~EnvVar() { m_had ? wxSetEnv(m_name, m_old) : wxUnsetEnv(m_name); }
+
+private:
+    wxString m_name;
+    wxString m_old;
+    bool m_had = false;
+};
+
+// Opens the player with the environment as it stands (KivOpenPlayer sets
+// APPDATA).
+KivDlg* OpenAsIs()
+{
+    KivDlg* dialog = new KivDlg(NULL, 1, "Kiv", wxDefaultPosition, wxDefaultSize, KivDlg_STYLE);
+    dialog->Show(true);
+    KivWaitFor([dialog] { return dialog->IsShownOnScreen(); }, 5000);
+    return dialog;
+}
+
+class SettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_backend = KivMediaBackendName();
+        KivFakeMedia::Reset();
+        KivSetMediaBackendName(KivFakeMedia::ClassName());
+    }
+    void TearDown() override
+    {
+        KivClosePlayer(dialog);
+        KivSetMediaBackendName(m_backend);
+    }
+
+    // Shows every cell once, so drawing odd text is tried too.
+    void Paint()
+    {
+        KivDlgTestAccess(dialog).List()->Refresh();
+        KivDlgTestAccess(dialog).List()->Update();
+        KivYield();
+    }
+
+    KivDlg* dialog = nullptr;
+
+private:
+    wxString m_backend;
+};
+
+std::string Garbage(size_t size)
+{
+    std::string bytes;
+    uint32_t x = 12345;
+    for ( size_t i = 0; i < size; ++i )
+    {
+        x = x * 1103515245u + 12345u;
+        bytes += static_cast<char>(x >> 16);
+    }
+    return bytes;
+}
+}
+
+TEST_F(SettingsTest, StartReadsRowsAndRandom)
+{
+    const std::string longPath = "/m/" + std::string(100 * 1024, 'p') + ".mp3";
+    struct Case
+    {
+        const char* label;
+        std::string bytes;
+        bool random;
+    };
+    const Case cases[] = {
+        {"Random 0", "0\n/m/a.mp3\n", false},
+        {"Random 1", "1\n/m/a.mp3\n", true},
+        {"Random 2", "2\n/m/a.mp3\n", true},
+        {"Random space 1", " 1\n/m/a.mp3\n", true},
+        {"Random 1x", "1x\n/m/a.mp3\n", true},
+        {"Random -0", "-0\n/m/a.mp3\n", false},
+        {"Random empty line", "\n/m/a.mp3\n", false},
+        {"Random x", "x\n/m/a.mp3\n", false},
+        {"only 1 without LF", "1", true},
+        {"blank lines between paths", "0\n/m/a.mp3\n\n\n/m/b.mp3\n", false},
+        {"the same path twice", "1\n/m/a.mp3\n/m/a.mp3\n", true},
+        {"last line without LF", "0\n/m/a.mp3\n/m/b.mp3", false},
+        {"CRLF lines", "1\r\n/m/a.mp3\r\n\r\n/m/b.mp3\r\n", true},
+        {"a line of 100 kB", "1\n" + longPath + "\n/m/after.mp3\n", true},
+        {"non-UTF-8 paths", "0\n/m/caf\xe9/\xff song.mp3\n/m/\xc3\xa9t\xe9.mp3\n", false},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        const wxString base = KivTempDir();
+        PutSettings(base, c.bytes);
+        dialog = KivOpenPlayer(base);
+        KivDlgTestAccess p(dialog);
+        EXPECT_EQ(p.Random()->IsChecked(), c.random);
+        const Rows rows = RowsOf(c.bytes);
+        ExpectRows(p, rows);
+        EXPECT_TRUE(p.Selected().empty());
+        EXPECT_TRUE(p.Queue().empty());
+        EXPECT_TRUE(p.History().empty());
+        EXPECT_TRUE(KivFakeMediaState().loads.empty()) << "nothing is played";
+        Paint();
+        KivClosePlayer(dialog);
+        // The rows go back byte for byte, in the form the player writes.
+        EXPECT_EQ(KivReadBytes(SettingsFile(base)), Expected(c.random, rows));
+        EXPECT_EQ(FolderContent(SettingsFolder(base)), std::vector<std::string>{"settings.vemo"});
+    }
+}
+
+TEST_F(SettingsTest, OddFilesStartFine)
+{
+    struct Case
+    {
+        const char* label;
+        std::string bytes;
+        bool unreadable; // exists when tested, but opening it fails
+    };
+    const Case cases[] = {
+        {"binary garbage", Garbage(64 * 1024), false},
+        {"only blank lines", "\n\n\r\n\n", false},
+        {"empty file", "", false},
+        {"vanishes between the existence test and the read", "1\n/m/a.mp3\n", true},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        const wxString base = KivTempDir();
+        PutSettings(base, c.bytes);
+        wxSetEnv("APPDATA", base);
+        {
+            // No descriptor is free while the dialog is made, so the open
+            // after the existence test fails as it would for a vanished file.
+            std::unique_ptr<KivResourceLimit> noFiles;
+            if ( c.unreadable )
+                noFiles.reset(new KivResourceLimit(RLIMIT_NOFILE, KivLowestFreeDescriptor()));
+            dialog = new KivDlg(NULL, 1, "Kiv", wxDefaultPosition, wxDefaultSize, KivDlg_STYLE);
+        }
+        dialog->Show(true);
+        ASSERT_TRUE(KivWaitFor([this] { return dialog->IsShownOnScreen(); }));
+        KivDlgTestAccess p(dialog);
+        const Rows rows = c.unreadable ? Rows() : RowsOf(c.bytes);
+        EXPECT_EQ(p.List()->GetItemCount(), static_cast<int>(rows.size()));
+        ExpectRows(p, rows);
+        if ( c.unreadable )
+        {
+            EXPECT_FALSE(p.Random()->IsChecked());
+        }
+        const bool random = p.Random()->IsChecked();
+        Paint();
+        KivClosePlayer(dialog);
+        EXPECT_EQ(KivReadBytes(SettingsFile(base)), Expected(random, rows));
+    }
+}
+
+TEST_F(SettingsTest, CloseWritesExactBytesAndTheyReadBack)
+{
+    struct Case
+    {
+        const char* label;
+        bool random;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"empty library", false, {}},
+        {"Random and three paths", true, {"/m/a.mp3", "/m/b b.mp3", "/m/caf\xe9/\xff.mp3"}},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        const wxString base = KivTempDir();
+        dialog = KivOpenPlayer(base);
+        {
+            KivDlgTestAccess p(dialog);
+            p.Random()->SetValue(c.random);
+            for ( const std::string& row : c.rows )
+                EXPECT_TRUE(p.AddFile(Text(row)));
+            // A label the user edited is not kept.
+            if ( !c.rows.empty() )
+                p.List()->SetItemText(0, "Edited");
+        }
+        KivClosePlayer(dialog);
+        const std::string written = Expected(c.random, c.rows);
+        EXPECT_EQ(KivReadBytes(SettingsFile(base)), written);
+
+        dialog = KivOpenPlayer(base);
+        KivDlgTestAccess p(dialog);
+        EXPECT_EQ(p.Random()->IsChecked(), c.random);
+        ExpectRows(p, c.rows);
+        KivClosePlayer(dialog);
+        EXPECT_EQ(KivReadBytes(SettingsFile(base)), written);
+    }
+}
+
+TEST_F(SettingsTest, FolderCreationAtClose)
+{
+    const wxString base = KivTempDir();
+    struct Case
+    {
+        const char* label;
+        wxString appData;
+        bool written;
+    };
+    const Case cases[] = {
+        {"VEMO folder missing: made, one level", base, true},
+        {"APPDATA folder missing: nothing made", base + "/gone", false},
+        {"APPDATA parent missing: nothing made", base + "/gone/deeper", false},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        dialog = KivOpenPlayer(c.appData);
+        KivDlgTestAccess(dialog).AddFile("/m/a.mp3");
+        KivLogCapture log;
+        KivClosePlayer(dialog);
+        EXPECT_EQ(wxFileName::DirExists(c.appData), c.written);
+        EXPECT_EQ(KivReadBytes(SettingsFile(c.appData)), c.written ? "0\n/m/a.mp3\n" : "");
+        // Only a failure is logged, by the library.
+        EXPECT_EQ(log.Messages().empty(), c.written) << log.Messages().size();
+    }
+    EXPECT_EQ(FolderContent(base), std::vector<std::string>{"VEMO"});
+}
+
+TEST_F(SettingsTest, WithoutAppDataTheConfigFolderServes)
+{
+    struct Case
+    {
+        const char* label;
+        const char* xdg;      // below the temporary folder; nullptr: unset
+        const char* folder;   // where the file lives, below the temporary folder
+        bool present;
+    };
+    const Case cases[] = {
+        {"XDG_CONFIG_HOME set, file present", "xdg", "xdg/VEMO", true},
+        {"XDG_CONFIG_HOME set, its parents missing", "x/y/xdg", "x/y/xdg/VEMO", false},
+        {"XDG_CONFIG_HOME unset, file present", nullptr, "home/.config/VEMO", true},
+        {"XDG_CONFIG_HOME unset, no .config yet", nullptr, "home/.config/VEMO", false},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        const wxString base = KivTempDir();
+        ASSERT_TRUE(wxFileName::Mkdir(base + "/home", 0777, 0));
+        const wxString home = base + "/home";
+        const wxString xdg = c.xdg ? base + "/" + c.xdg : wxString();
+        const wxString folder = base + "/" + c.folder;
+        EnvVar noAppData("APPDATA", nullptr);
+        EnvVar homeVar("HOME", &home);
+        EnvVar xdgVar("XDG_CONFIG_HOME", c.xdg ? &xdg : nullptr);
+        if ( c.present )
+        {
+            ASSERT_TRUE(wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL));
+            KivWriteBytes(folder + "/settings.vemo", "1\n/m/a.mp3\n");
+        }
+        dialog = OpenAsIs();
+        {
+            KivDlgTestAccess p(dialog);
+            EXPECT_EQ(p.Random()->IsChecked(), c.present);
+            ExpectRows(p, c.present ? Rows{"/m/a.mp3"} : Rows());
+            p.AddFile("/m/b.mp3");
+        }
+        KivClosePlayer(dialog);
+        EXPECT_EQ(KivReadBytes(folder + "/settings.vemo"),
+                  Expected(c.present, c.present ? Rows{"/m/a.mp3", "/m/b.mp3"} : Rows{"/m/b.mp3"}));
+        if ( c.xdg )
+        {
+            EXPECT_FALSE(wxFileName::DirExists(home + "/.config"));
+        }
+    }
+}
+
+TEST_F(SettingsTest, AppDataFolderNameIsBytes)
+{
+    const std::string folder = Bytes(KivTempDir()) + "/caf\xe9";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((folder + "/VEMO").c_str(), 0755), 0);
+    const std::string file = folder + "/VEMO/settings.vemo";
+    FILE* f = fopen(file.c_str(), "wb");
+    ASSERT_TRUE(f != nullptr);
+    fputs("1\n/m/a.mp3\n", f);
+    fclose(f);
+    // Set as bytes: wxSetEnv would convert through the locale.
+    EnvVar appData("APPDATA", nullptr);
+    setenv("APPDATA", folder.c_str(), 1);
+    dialog = OpenAsIs();
+    KivDlgTestAccess p(dialog);
+    EXPECT_TRUE(p.Random()->IsChecked());
+    ExpectRows(p, {"/m/a.mp3"});
+    p.AddFile("/m/b.mp3");
+    KivClosePlayer(dialog);
+    EXPECT_EQ(KivReadBytes(Text(file)), "1\n/m/a.mp3\n/m/b.mp3\n");
+}
+
+TEST_F(SettingsTest, FailedWriteKeepsTheOldFile)
+{
+    const std::string old = "1\n/m/old.mp3\n/m/caf\xe9.mp3\n";
+    struct Case
+    {
+        const char* label;
+        int resource;
+    };
+    // As root a read-only folder stops nothing; these stop root too.
+    const Case cases[] = {
+        {"the file grows past the size limit", RLIMIT_FSIZE},
+        {"no file descriptor left", RLIMIT_NOFILE},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        const wxString base = KivTempDir();
+        PutSettings(base, old);
+        dialog = KivOpenPlayer(base);
+        KivDlgTestAccess p(dialog);
+        for ( int i = 0; i < 50; ++i )
+            p.AddFile(wxString::Format("/m/new %d with a long enough name.mp3", i));
+        wxWeakRef<wxWindow> alive(dialog);
+        KivLogCapture log;
+        {
+            KivResourceLimit limit(c.resource, c.resource == RLIMIT_FSIZE ? 200 : KivLowestFreeDescriptor());
+            dialog->Close(true);
+        }
+        EXPECT_TRUE(KivWaitFor([&alive] { return !alive; })) << "the dialog is destroyed all the same";
+        dialog = nullptr;
+        EXPECT_EQ(KivReadBytes(SettingsFile(base)), old);
+        EXPECT_EQ(FolderContent(SettingsFolder(base)), std::vector<std::string>{"settings.vemo"})
+            << "no temporary file is left";
+        EXPECT_FALSE(log.Messages().empty()) << "the failure reaches the log";
+    }
+}
+
+namespace
+{
+// The top-level windows that belong to a process, and whether each shows.
+struct TopWindow
+{
+    unsigned long id;
+    std::string title;
+    bool shown;
+};
+
+std::vector<TopWindow> WindowsOf(long pid)
+{
+    std::vector<TopWindow> found;
+    Display* display = XOpenDisplay(nullptr);
+    if ( !display )
+        return found;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if ( XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) )
+    {
+        for ( unsigned int i = 0; i < count; ++i )
+        {
+            Atom type;
+            int format;
+            unsigned long items, after;
+            unsigned char* data = nullptr;
+            long owner = -1;
+            if ( XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                    &format, &items, &after, &data) == Success && data )
+            {
+                if ( items == 1 && format == 32 )
+                    owner = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+                XFree(data);
+            }
+            if ( owner != pid )
+                continue;
+            TopWindow w{children[i], std::string(), false};
+            char* name = nullptr;
+            if ( XFetchName(display, children[i], &name) && name )
+            {
+                w.title = name;
+                XFree(name);
+            }
+            XWindowAttributes a;
+            w.shown = XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable
+                      && !a.override_redirect;
+            found.push_back(w);
+        }
+        if ( children )
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return found;
+}
+}
+
+TEST(SettingsProgram, ClosingTheWindowWritesAndEnds)
+{
+    wxString program;
+    if ( !wxGetEnv("VEMO_PROGRAM", &program) || program.empty() )
+        GTEST_SKIP() << "VEMO_PROGRAM is not set";
+    const std::vector<std::vector<const char*>> argLists = {{}, {"--help"}, {"-v"}, {"x y"}};
+    for ( const auto& args : argLists )
+    {
+        std::string label = "args:";
+        for ( const char* a : args )
+            label += std::string(" [") + a + "]";
+        SCOPED_TRACE(label);
+        const wxString base = KivTempDir();
+        PutSettings(base, "1\n/m/a b.mp3\n\n/m/caf\xe9.mp3");
+        wxArrayString argv;
+        argv.Add(program);
+        for ( const char* a : args )
+            argv.Add(a);
+        long pid;
+        {
+            EnvVar appData("APPDATA", &base);
+            pid = KivSpawn(argv);
+        }
+        ASSERT_GT(pid, 0);
+        unsigned long main = 0;
+        const bool opened = KivWaitFor([&] {
+            for ( const TopWindow& w : WindowsOf(pid) )
+                if ( w.title == "VEMO" && w.shown )
+                    main = w.id;
+            return main != 0;
+        }, 20000);
+        if ( !opened )
+        {
+            KivWaitExit(pid, 0);
+            FAIL() << "the program showed no window titled VEMO";
+        }
+        for ( const TopWindow& w : WindowsOf(pid) )
+            EXPECT_TRUE(w.id == main || !w.shown) << "another window shows: \"" << w.title << "\"";
+        KivSendDeleteWindow(main);
+        EXPECT_EQ(KivWaitExit(pid, 20000), 0);
+        EXPECT_EQ(KivReadBytes(SettingsFile(base)), "1\n/m/a b.mp3\n/m/caf\xe9.mp3\n");
+    }
+}
