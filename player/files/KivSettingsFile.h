@@ -9,7 +9,7 @@
 // Where the settings file lives. With "APPDATA" set (and not empty):
 // APPDATA/VEMO/settings.vemo. Otherwise the per-user configuration folder:
 // $XDG_CONFIG_HOME/VEMO, or ~/.config/VEMO when that variable is unset, empty
-// or not an absolute path.
+// or not an absolute path. Variables are taken as bytes.
 struct KivSettingsLocation
 {
     wxString folder;
@@ -38,8 +38,9 @@ wxString KivFormatRandomLine(bool random);
 // Writes firstLine and then lineAt(0) .. lineAt(count - 1), each followed by
 // "\n", as bytes (KivToBytes), no "\r", no byte-order mark. The file is
 // written under a temporary name in the same folder and renamed over path
-// only when every write succeeded; otherwise path keeps its old content and
-// the failure has gone to wxLog.
+// only when every write succeeded, with the old file's permission bits (or
+// 0666 less the umask); otherwise path keeps its old content, no temporary
+// file is left and the failure has gone to wxLog.
 bool KivWriteLineFile(const wxString& path, const wxString& firstLine, size_t count,
                       const std::function<wxString(size_t)>& lineAt);
 

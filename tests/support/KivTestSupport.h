@@ -82,7 +82,6 @@ private:
 // The lowest free file descriptor: an RLIMIT_NOFILE of it stops every open.
 int KivLowestFreeDescriptor();
 
-#endif
 
 // Another process of our own: started without a shell, polled for its end.
 long KivSpawn(const wxArrayString& argv);
@@ -97,3 +96,5 @@ void KivSendDeleteWindow(unsigned long window);
 
 // Where the X server shows pop-up windows (menus) right now, in screen pixels.
 std::vector<wxRect> KivPopupWindows();
+
+#endif
