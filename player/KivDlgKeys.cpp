@@ -4,6 +4,8 @@
 
 #include <wx/utils.h>
 
+#include <vector>
+
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
 #endif
@@ -117,22 +119,58 @@ void KivDlg::OnListKeyDown(wxListEvent& event)
 
 void KivDlg::SelectAllRows()
 {
-    for ( long row = LibraryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_DONTCARE);
-          row != -1;
-          row = LibraryList->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_DONTCARE) )
-        LibraryList->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    // Every row at once: the same selection as one row at a time, without a
+    // state change and repaint per row in a large library.
+    if ( LibraryList->GetItemCount() > 0 )
+        LibraryList->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 }
 
 void KivDlg::DeleteSelectedRows()
 {
-    // The rows below a deleted one move up, so the search goes on from the
-    // row above it.
-    long row = LibraryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    while ( row != -1 )
+    // Every row selected: one call leaves the same empty, unselected list.
+    const long count = LibraryList->GetItemCount();
+    if ( count > 0 && LibraryList->GetSelectedItemCount() == count )
     {
-        LibraryList->DeleteItem(row);
-        row = LibraryList->GetNextItem(row - 1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+        LibraryList->DeleteAllItems();
+        return;
     }
+
+    std::vector<long> selected;
+    for ( long row = LibraryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+          row != -1; row = LibraryList->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) )
+        selected.push_back(row);
+    if ( selected.empty() )
+        return;
+
+    // Deleting the topmost selected row again and again moves the focused
+    // row as the list control does: back by one for each row deleted above
+    // it, and onto the next row when it is deleted itself (back one when it
+    // was the last).
+    const long focused = LibraryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    long focus = focused;
+    long left = count;
+    for ( size_t done = 0; done < selected.size(); ++done )
+    {
+        const long row = selected[done] - static_cast<long>(done);
+        if ( focus != -1 && focus >= row && (focus != row || focus == left - 1) )
+            --focus;
+        --left;
+    }
+
+    // Without a focused row the list does not scroll to it after every
+    // deletion, and from the bottom up no row moves before its own turn: the
+    // same rows are left, in the same order, at a fraction of the cost.
+    LibraryList->Freeze();
+    if ( focused != -1 )
+        LibraryList->SetItemState(focused, 0, wxLIST_STATE_FOCUSED);
+    for ( auto it = selected.rbegin(); it != selected.rend(); ++it )
+        LibraryList->DeleteItem(*it);
+    if ( focus != -1 )
+    {
+        LibraryList->SetItemState(focus, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        LibraryList->EnsureVisible(focus);
+    }
+    LibraryList->Thaw();
 }
 
 void KivDlg::QueueFirstSelected()

@@ -155,10 +155,14 @@ TEST_F(PlayerTest, LayoutHidesTheSearchBarAndGrowsOnlyTheList)
 TEST_F(PlayerTest, EscapeLeavesTheDialogOpen)
 {
     KivDlgTestAccess p(dialog);
-    p.List()->SetFocus();
-    KivYield();
+    KivGiveFocus(p.List());
+    bool reached = false;
+    auto probe = [&](wxKeyEvent& e) { reached = reached || e.GetKeyCode() == WXK_ESCAPE; e.Skip(); };
+    dialog->Bind(wxEVT_CHAR_HOOK, probe);
     KivXdotoolKey("Escape");
+    EXPECT_TRUE(KivWaitFor([&] { return reached; })) << "Escape never reached the dialog";
     KivWaitFor([] { return false; }, 300);
+    dialog->Unbind(wxEVT_CHAR_HOOK, probe);
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_FALSE(dialog->IsBeingDeleted());
 }

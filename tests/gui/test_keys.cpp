@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -22,38 +23,9 @@ using KeysTest = KivPlayerTest;
 
 namespace
 {
-// xdotool as it stands: KivXdotoolKey's --clearmodifiers would also switch
-// Caps Lock off for the press, and it would release modifiers held here.
-void Xdo(std::initializer_list<wxString> args)
-{
-    wxArrayString argv;
-    argv.Add("xdotool");
-    for ( const wxString& a : args )
-        argv.Add(a);
-    ASSERT_EQ(KivRun(argv), 0) << "xdotool " << argv[1] << " " << argv.Last();
-    KivYield();
-}
-
-unsigned long XidOf(wxWindow* top)
-{
-    return gdk_x11_window_get_xid(gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle())));
-}
-
 GdkKeymap* Keymap()
 {
     return gdk_keymap_get_for_display(gdk_display_get_default());
-}
-
-// No window manager runs here: the X focus goes to the top-level window by
-// hand, then the library's focus to the control inside it.
-void GiveFocus(wxWindow* control)
-{
-    wxWindow* top = wxGetTopLevelParent(control);
-    Xdo({"windowfocus", "--sync", wxString::Format("%lu", XidOf(top))});
-    control->SetFocus();
-    wxWindow* wanted = control->GetMainWindowOfCompositeControl();
-    ASSERT_TRUE(KivWaitFor([&] { return wxWindow::FindFocus() == wanted; }))
-        << "the focus did not reach " << control->GetClassInfo()->GetClassName();
 }
 
 wxString PathOf(int row)
@@ -139,12 +111,12 @@ class CapsLockOn
 public:
     CapsLockOn()
     {
-        Xdo({"key", "Caps_Lock"});
+        KivXdo({"key", "Caps_Lock"});
         on = KivWaitFor([] { return gdk_keymap_get_caps_lock_state(Keymap()) != FALSE; });
     }
     ~CapsLockOn()
     {
-        Xdo({"key", "Caps_Lock"});
+        KivXdo({"key", "Caps_Lock"});
         EXPECT_TRUE(KivWaitFor([] { return !gdk_keymap_get_caps_lock_state(Keymap()); }))
             << "Caps Lock stayed on";
     }
@@ -187,15 +159,15 @@ TEST_F(KeysTest, InTheListXPlaysAndPausesWithoutTheListSeeingIt)
     KivDlgTestAccess p(dialog);
     FillRows(p, 3);
     KeyProbe probe(p.List());
-    GiveFocus(p.List());
+    KivGiveFocus(p.List());
 
-    Xdo({"key", "x"});
+    KivXdo({"key", "x"});
     ASSERT_TRUE(KivWaitFor([&] { return p.Playing(); }));
     EXPECT_EQ(p.CurrentRow(), 0);
     EXPECT_TRUE(p.ShowsPauseFaces());
     EXPECT_EQ(KivFakeMediaState().loads, Paths({0}));
 
-    Xdo({"key", "x"});
+    KivXdo({"key", "x"});
     ASSERT_TRUE(KivWaitFor([&] { return !p.Playing(); }));
     EXPECT_FALSE(p.ShowsPauseFaces());
     EXPECT_EQ(KivFakeMediaState().calls.back(), "Pause");
@@ -203,7 +175,7 @@ TEST_F(KeysTest, InTheListXPlaysAndPausesWithoutTheListSeeingIt)
     {
         CapsLockOn caps;
         ASSERT_TRUE(caps.on) << "Caps Lock did not come on";
-        Xdo({"key", "x"});
+        KivXdo({"key", "x"});
         EXPECT_TRUE(KivWaitFor([&] { return p.Playing(); })) << "X with Caps Lock on";
     }
 
@@ -221,14 +193,14 @@ TEST_F(KeysTest, ZWithShiftCtrlOrAltRunsNothing)
     PlayRow(p, 1);
     const std::vector<wxString> history = AsVector(p.History());
     KeyProbe probe(p.List());
-    GiveFocus(p.List());
+    KivGiveFocus(p.List());
 
     const size_t record = MediaRecord();
     for ( const char* keys : {"shift+z", "ctrl+z", "alt+z"} )
     {
         SCOPED_TRACE(keys);
         const size_t seen = probe.keyDowns.size();
-        Xdo({"key", keys});
+        KivXdo({"key", keys});
         // The list sees the key only when the accelerator let it through.
         ASSERT_TRUE(KivWaitFor([&] { return probe.keyDowns.size() > seen; }));
         EXPECT_EQ(probe.keyDowns.back(), 'Z');
@@ -243,11 +215,11 @@ TEST_F(KeysTest, ArrowsMoveAndEnterOrSpaceActivateTheFirstSelectedRow)
     KivDlgTestAccess p(dialog);
     FillRows(p, 6);
     KeyProbe probe(p.List());
-    GiveFocus(p.List());
+    KivGiveFocus(p.List());
 
     p.Select({0});
     SetFocusedRow(p, 0);
-    Xdo({"key", "Down"});
+    KivXdo({"key", "Down"});
     ASSERT_TRUE(KivWaitFor([&] { return FocusedRow(p) == 1; })) << "Down did not move";
     EXPECT_EQ(p.Selected(), (std::vector<long>{1}));
     EXPECT_EQ(KivFakeMediaState().loads.size(), 0u);
@@ -275,7 +247,7 @@ TEST_F(KeysTest, ArrowsMoveAndEnterOrSpaceActivateTheFirstSelectedRow)
         p.CurrentRow() = -1;
         const size_t loads = KivFakeMediaState().loads.size();
         const size_t seen = probe.Count(probe.listKeyDowns, c.code);
-        Xdo({"key", c.keys});
+        KivXdo({"key", c.keys});
         if ( c.activates )
         {
             ASSERT_TRUE(KivWaitFor([&] { return KivFakeMediaState().loads.size() > loads; }));
@@ -298,18 +270,18 @@ TEST_F(KeysTest, LabelEditorLettersRunTheirCommands)
 {
     KivDlgTestAccess p(dialog);
     FillRows(p, 3);
-    GiveFocus(p.List());
+    KivGiveFocus(p.List());
     p.List()->EditLabel(1);
     wxTextCtrl* editor = p.List()->GetEditControl();
     ASSERT_TRUE(editor != nullptr);
-    GiveFocus(editor);
+    KivGiveFocus(editor);
 
     // Z with nothing played yet falls back to the row above the top: the last.
-    Xdo({"key", "z"});
+    KivXdo({"key", "z"});
     ASSERT_TRUE(KivWaitFor([&] { return p.Playing(); }));
     EXPECT_EQ(p.CurrentRow(), 2);
     EXPECT_EQ(KivFakeMediaState().loads, Paths({2}));
-    Xdo({"key", "x"});
+    KivXdo({"key", "x"});
     ASSERT_TRUE(KivWaitFor([&] { return !p.Playing(); }));
     EXPECT_EQ(KivFakeMediaState().calls.back(), "Pause");
 
@@ -354,7 +326,7 @@ TEST_F(KeysTest, ListKeys)
         {"Insert none", {}, nullptr, "Insert", WXK_INSERT, 1, {}, six, {}, {}, noCells},
     };
     ASSERT_FALSE(gdk_keymap_get_num_lock_state(Keymap())) << "the keypad keys need Num Lock off";
-    GiveFocus(p.List());
+    KivGiveFocus(p.List());
 
     for ( const Case& c : cases )
     {
@@ -369,17 +341,17 @@ TEST_F(KeysTest, ListKeys)
         KeyProbe probe(p.List());
 
         if ( c.hold )
-            Xdo({"keydown", c.hold});
+            KivXdo({"keydown", c.hold});
         for ( int i = 0; i < c.presses; ++i )
         {
-            Xdo({"key", c.key});
+            KivXdo({"key", c.key});
             // The Control key is read live, so it stays down until the list
             // has seen the press.
             EXPECT_TRUE(KivWaitFor([&] { return probe.Count(probe.listKeyDowns, c.code) == size_t(i + 1); }))
                 << "the list did not see " << c.key;
         }
         if ( c.hold )
-            Xdo({"keyup", c.hold});
+            KivXdo({"keyup", c.hold});
         KivYield();
 
         std::vector<wxString> dirs, paths;
@@ -419,7 +391,7 @@ public:
     {
         frame->Show();
         KivWaitFor([this] { return frame->IsShownOnScreen(); });
-        GiveFocus(text);
+        KivGiveFocus(text);
     }
     ~OtherWindow()
     {
@@ -433,7 +405,7 @@ public:
 
 void PressHotKey(const char* keys, const std::function<bool()>& done)
 {
-    Xdo({"key", keys});
+    KivXdo({"key", keys});
     ASSERT_TRUE(KivWaitFor(done)) << keys << " did not arrive";
     KivYield();
 }
@@ -510,7 +482,7 @@ TEST_F(KeysTest, SecondCopyGetsNoHotKeys)
         GTEST_SKIP() << "VEMO_PROGRAM is not set";
 
     KivDlgTestAccess p(dialog);
-    const unsigned long ours = XidOf(dialog);
+    const unsigned long ours = KivXidOf(dialog);
     const wxString appData = KivTempDir();
     // Its own settings folder; the player open here has read its own already.
     wxSetEnv("APPDATA", appData);
@@ -541,3 +513,74 @@ TEST_F(KeysTest, SecondCopyGetsNoHotKeys)
     PressHotKey("ctrl+alt+x", [&] { return p.Playing(); });
 }
 
+
+namespace
+{
+struct ListState
+{
+    std::vector<wxString> labels;
+    std::vector<long> selected;
+    long focused;
+    bool operator==(const ListState& o) const
+    {
+        return labels == o.labels && selected == o.selected && focused == o.focused;
+    }
+};
+
+ListState StateOf(wxListCtrl* list)
+{
+    ListState s;
+    for ( long row = 0; row < list->GetItemCount(); ++row )
+        s.labels.push_back(list->GetItemText(row));
+    for ( long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+          row = list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) )
+        s.selected.push_back(row);
+    s.focused = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    return s;
+}
+}
+
+// Deleting the selected rows at once must leave what deleting the topmost
+// selected row, again and again, leaves: the same rows, selection and focus.
+TEST_F(KeysTest, DeletingSelectedRowsAtOnceMatchesOneAtATime)
+{
+    KivDlgTestAccess p(dialog);
+    wxListCtrl* plain = new wxListCtrl(dialog, wxID_ANY, wxDefaultPosition, wxSize(300, 200),
+                                       wxLC_REPORT | wxLC_EDIT_LABELS);
+    plain->InsertColumn(0, "Directory");
+    std::mt19937 engine(3);
+    for ( int round = 0; round < 40; ++round )
+    {
+        SCOPED_TRACE(round);
+        const int count = 1 + round % 12;
+        p.List()->DeleteAllItems();
+        plain->DeleteAllItems();
+        for ( int row = 0; row < count; ++row )
+        {
+            p.AppendRow(wxString::Format("Dir%d", row), "n", PathOf(row));
+            plain->InsertItem(row, wxString::Format("Dir%d", row));
+        }
+        const long focus = static_cast<long>(engine() % count);
+        std::vector<long> selected;
+        for ( long row = 0; row < count; ++row )
+            if ( engine() % 3 != 0 )
+                selected.push_back(row);
+        for ( wxListCtrl* list : {p.List(), plain} )
+        {
+            list->SetItemState(focus, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+            for ( long row : selected )
+                list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        }
+        ASSERT_TRUE(StateOf(p.List()) == StateOf(plain));
+
+        p.DeleteSelectedRows();
+        for ( long row = plain->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+              row = plain->GetNextItem(row - 1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) )
+            plain->DeleteItem(row);
+        const ListState fast = StateOf(p.List()), slow = StateOf(plain);
+        EXPECT_EQ(fast.labels, slow.labels);
+        EXPECT_EQ(fast.selected, slow.selected);
+        EXPECT_EQ(fast.focused, slow.focused);
+    }
+    plain->Destroy();
+}

@@ -44,6 +44,8 @@ public:
     void SavePlaylist(const wxString& file) const { d->SavePlaylist(file); }
     void DeselectAll() const { d->DeselectAll(); }
     void DeselectRow(long row) const { d->DeselectRow(row); }
+    void DeleteSelectedRows() const { d->DeleteSelectedRows(); }
+    void SelectAllRows() const { d->SelectAllRows(); }
     long AppendRow(const wxString& dir, const wxString& name, const wxString& path) const
     {
         return d->AppendRow(dir, name, path);

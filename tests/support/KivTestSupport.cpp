@@ -18,6 +18,9 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <X11/Xlib.h>
+#include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+#include <wx/toplevel.h>
 #include <vector>
 
 void KivYield()
@@ -118,6 +121,31 @@ void KivXdotoolKey(const wxString& keys)
     argv.Add(keys);
     EXPECT_EQ(KivRun(argv), 0) << "xdotool key " << keys;
     KivYield();
+}
+
+void KivXdo(std::initializer_list<wxString> args)
+{
+    wxArrayString argv;
+    argv.Add("xdotool");
+    for ( const wxString& a : args )
+        argv.Add(a);
+    ASSERT_EQ(KivRun(argv), 0) << "xdotool " << argv[1] << " " << argv.Last();
+    KivYield();
+}
+
+unsigned long KivXidOf(wxWindow* top)
+{
+    return gdk_x11_window_get_xid(gtk_widget_get_window(static_cast<GtkWidget*>(top->GetHandle())));
+}
+
+void KivGiveFocus(wxWindow* control)
+{
+    wxWindow* top = wxGetTopLevelParent(control);
+    KivXdo({"windowfocus", "--sync", wxString::Format("%lu", KivXidOf(top))});
+    control->SetFocus();
+    wxWindow* wanted = control->GetMainWindowOfCompositeControl();
+    ASSERT_TRUE(KivWaitFor([&] { return wxWindow::FindFocus() == wanted; }))
+        << "the focus did not reach " << control->GetClassInfo()->GetClassName();
 }
 
 wxString KivMakeMp3(const wxString& folder, const wxString& name, double seconds)

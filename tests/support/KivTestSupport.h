@@ -5,8 +5,10 @@
 #include <wx/log.h>
 #include <wx/arrstr.h>
 #include <wx/gdicmn.h>
+#include <wx/window.h>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 // Runs the event loop until pred() holds or timeoutMs has passed; returns
@@ -31,7 +33,18 @@ std::string KivReadBytes(const wxString& path);
 int KivRun(const wxArrayString& argv);
 
 // Sends real key presses to the X server, e.g. KivXdotoolKey("ctrl+alt+x").
+// Its --clearmodifiers also lets go of Caps Lock for the press.
 void KivXdotoolKey(const wxString& keys);
+
+// xdotool as it stands, without --clearmodifiers.
+void KivXdo(std::initializer_list<wxString> args);
+
+// The X window of a top-level window.
+unsigned long KivXidOf(wxWindow* top);
+
+// No window manager runs under Xvfb: gives the X focus to the control's
+// top-level window by hand, then the library's focus to the control.
+void KivGiveFocus(wxWindow* control);
 
 // Collects what the library logs while alive, instead of showing it.
 class KivLogCapture : public wxLog

@@ -1,0 +1,738 @@
+// The benchmark for large libraries: drives the real dialog through the
+// commands that grow with the library and sets each against the work no
+// implementation can avoid, done with the same toolkit in the same process.
+//   vemo_bench [--quick] [--cases 1,2,...]
+// N = 50,000 / 20,000, or a tenth of that with --quick; --cases runs only
+// the cases named (for profiling one of them).
+#include "bench/KivBenchAccess.h"
+#include "platform/KivMedia.h"
+#include "player/files/KivLineReader.h"
+#include "player/files/KivSettingsFile.h"
+#include "player/rules/KivPathRules.h"
+
+#include <wx/dir.h>
+#include <wx/evtloop.h>
+#include <wx/ffile.h>
+#include <wx/file.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Time(const std::function<void()>& work)
+{
+    const Clock::time_point start = Clock::now();
+    work();
+    return Since(start);
+}
+
+// The best of a few runs; prepare (untimed) puts the state back before each.
+double Best(int runs, const std::function<void()>& prepare, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for ( int i = 0; i < runs; ++i )
+    {
+        if ( prepare )
+            prepare();
+        best = std::min(best, Time(work));
+    }
+    return best;
+}
+
+// What the event loop does before it next waits: native events, pending
+// events and one idle pass (wxYield does all three), then the repaint.
+void Settle(wxWindow* window)
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    for ( int pass = 0; pass < 2; ++pass )
+    {
+        if ( loop )
+            loop->YieldFor(wxEVT_CATEGORY_ALL);
+        if ( window )
+            window->Update();
+    }
+}
+
+void Fail(const wxString& what)
+{
+    fprintf(stderr, "vemo_bench: %s\n", static_cast<const char*>(what.utf8_str()));
+    exit(2);
+}
+
+struct Row
+{
+    wxString directory;
+    wxString name;
+    wxString path;
+};
+
+Row CutRow(const wxString& path)
+{
+    return Row{KivCutDirectory(path), KivCutName(path), path};
+}
+
+std::vector<Row> ReadRows(const wxString& file, bool skipFirst)
+{
+    std::vector<Row> rows;
+    KivLineReader reader(file);
+    wxString line;
+    if ( skipFirst && !reader.Next(line) )
+        return rows;
+    while ( reader.Next(line) )
+        if ( !line.empty() )
+            rows.push_back(CutRow(line));
+    return rows;
+}
+
+size_t ReadLines(const wxString& file)
+{
+    KivLineReader reader(file);
+    wxString line;
+    size_t count = 0;
+    while ( reader.Next(line) )
+        ++count;
+    return count;
+}
+
+void WriteText(const wxString& file, const std::string& bytes)
+{
+    wxFile out;
+    if ( !out.Create(file, true) || out.Write(bytes.data(), bytes.size()) != bytes.size() )
+        Fail("cannot write " + file);
+}
+
+std::string ReadBytes(const wxString& file)
+{
+    wxFFile in(file, "rb");
+    std::string bytes;
+    if ( !in.IsOpened() )
+        Fail("cannot read " + file);
+    const wxFileOffset length = in.Length();
+    bytes.resize(static_cast<size_t>(length));
+    if ( length > 0 && in.Read(&bytes[0], bytes.size()) != bytes.size() )
+        Fail("cannot read " + file);
+    return bytes;
+}
+
+wxString MakeTempFolder(const wxString& under, const char* prefix)
+{
+    std::string pattern = std::string(under.utf8_str()) + "/" + prefix + "XXXXXX";
+    if ( !mkdtemp(&pattern[0]) )
+        Fail("cannot make a temporary folder");
+    return wxString::FromUTF8(pattern.c_str());
+}
+
+long StatusKiB(const char* field)
+{
+    FILE* status = fopen("/proc/self/status", "r");
+    if ( !status )
+        return -1;
+    char line[256];
+    long value = -1;
+    const size_t length = strlen(field);
+    while ( fgets(line, sizeof line, status) )
+        if ( strncmp(line, field, length) == 0 )
+            value = atol(line + length);
+    fclose(status);
+    return value;
+}
+
+// A settings or playlist file of count paths; the first and last rows carry
+// the names the searches look for.
+std::string PathLines(const char* first, const char* top, const char* folder,
+                      const char* sub, const char* file, size_t count)
+{
+    std::string text = first;
+    text += '\n';
+    char line[256];
+    for ( size_t i = 0; i < count; ++i )
+    {
+        const char* name = file;
+        char own[64];
+        if ( i == 0 || i + 1 == count )
+        {
+            snprintf(own, sizeof own, "%s", i == 0 ? "Needle First" : "Needle Last");
+            name = own;
+            snprintf(line, sizeof line, "/%s/%s %03zu/%s %02zu/%s.mp3\n", top, folder, i / 1000,
+                     sub, (i / 100) % 10, name);
+        }
+        else
+        {
+            snprintf(line, sizeof line, "/%s/%s %03zu/%s %02zu/%s %05zu.mp3\n", top, folder,
+                     i / 1000, sub, (i / 100) % 10, name, i);
+        }
+        text += line;
+    }
+    return text;
+}
+
+// The player as the application opens it, with its own settings folder
+// holding a copy of settings (so its closing write touches nothing shared).
+KivDlg* OpenDialog(const wxString& root, const wxString& settings, double* seconds = nullptr)
+{
+    const wxString appData = MakeTempFolder(root, "appdata-");
+    if ( !wxFileName::Mkdir(appData + "/VEMO") || !wxCopyFile(settings, appData + "/VEMO/settings.vemo") )
+        Fail("cannot prepare " + appData);
+    wxSetEnv("APPDATA", appData);
+    const Clock::time_point start = Clock::now();
+    KivDlg* dialog = new KivDlg(NULL, 1, "Kiv", wxDefaultPosition, wxDefaultSize, KivDlg_STYLE);
+    dialog->Show(true);
+    Settle(dialog);
+    if ( seconds )
+        *seconds = Since(start);
+    return dialog;
+}
+
+void WaitGone(wxWeakRef<wxWindow>& alive)
+{
+    const Clock::time_point start = Clock::now();
+    while ( alive && Since(start) < 30 )
+        Settle(nullptr);
+    if ( alive )
+        Fail("a window did not go away");
+}
+
+void CloseDialog(KivDlg*& dialog)
+{
+    wxWeakRef<wxWindow> alive(dialog);
+    dialog->Close(true);
+    WaitGone(alive);
+    dialog = nullptr;
+}
+
+// The floor: a bare report-mode list with the dialog's four columns, in a
+// top-level window of the dialog's size, filled by InsertItem and two SetItem.
+class BareList
+{
+public:
+    BareList(const wxSize& windowSize, const wxSize& listSize)
+    {
+        m_window = new wxDialog(NULL, wxID_ANY, "bare", wxDefaultPosition, windowSize, KivDlg_STYLE);
+        m_list = new wxListCtrl(m_window, wxID_ANY, wxPoint(0, 0), listSize, wxLC_REPORT);
+        m_list->InsertColumn(0, "Directory", wxLIST_FORMAT_LEFT, 100);
+        m_list->InsertColumn(1, "Name", wxLIST_FORMAT_LEFT, 100);
+        m_list->InsertColumn(2, "Path", wxLIST_FORMAT_LEFT, 100);
+        m_list->InsertColumn(3, "Queue", wxLIST_FORMAT_LEFT, 47);
+        m_window->Show(true);
+        Settle(m_window);
+    }
+    ~BareList()
+    {
+        wxWeakRef<wxWindow> alive(m_window);
+        m_window->Destroy();
+        WaitGone(alive);
+    }
+
+    double Append(const std::vector<Row>& rows)
+    {
+        return Time([&] {
+            for ( const Row& row : rows )
+            {
+                const long at = m_list->InsertItem(m_list->GetItemCount(), row.directory);
+                m_list->SetItem(at, KivDlg::COL_NAME, row.name, -1);
+                m_list->SetItem(at, KivDlg::COL_PATH, row.path, -1);
+            }
+            Settle(m_window);
+        });
+    }
+
+    wxListCtrl* List() const { return m_list; }
+    wxWindow* Window() const { return m_window; }
+
+private:
+    wxDialog* m_window;
+    wxListCtrl* m_list;
+};
+
+struct Line
+{
+    wxString name;
+    size_t n = 0;
+    double program = 0;
+    double baseline = 0;
+    double floorPerRow = -1; // microseconds
+    wxString target;
+    double limit = 0;        // ratio limit, or seconds when absolute
+    bool absolute = false;
+    bool bytes = false;      // program and baseline are bytes per row
+};
+
+void Print(FILE* out, const Line& line)
+{
+    const double ratio = line.baseline > 0 ? line.program / line.baseline : 0;
+    const bool met = line.absolute ? line.program < line.limit : ratio <= line.limit;
+    const wxString floor = line.floorPerRow >= 0 ? wxString::Format("%6.1f", line.floorPerRow)
+                                                 : wxString("     -");
+    const char* format = line.bytes ? "%-34s %6zu %9.0f B %9.0f B %7.2f  %s  %-7s %s\n"
+                                    : "%-34s %6zu %9.3f s %9.3f s %7.2f  %s  %-7s %s\n";
+    fprintf(out, format, static_cast<const char*>(line.name.utf8_str()), line.n, line.program,
+            line.baseline, ratio, static_cast<const char*>(floor.utf8_str()),
+            static_cast<const char*>(line.target.utf8_str()), met ? "met" : "MISSED");
+    fflush(out);
+}
+
+} // namespace
+
+class KivBenchApp : public wxApp
+{
+public:
+    bool OnInit() override;
+
+private:
+    void Run();
+    void RunMemoryChild();
+    long MemoryChild(const wxString& kind, const wxString& settings, long* rows);
+
+    bool Want(int which) const { return m_cases.empty() || m_cases.Find(wxUniChar('0' + which)) != wxNOT_FOUND; }
+
+    bool m_quick = false;
+    wxString m_cases; // the cases to run, as "2,5"; all when empty
+    wxString m_childKind;
+    wxString m_childFile;
+
+    wxString m_root;
+    wxSize m_windowSize;
+    wxSize m_listSize;
+};
+
+bool KivBenchApp::OnInit()
+{
+    // Nothing may stop the run to ask the user: log and assertions go to stderr.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                          const wxString& cond, const wxString& msg) {
+        fprintf(stderr, "assertion %s failed in %s (%s:%d): %s\n",
+                static_cast<const char*>(cond.utf8_str()), static_cast<const char*>(func.utf8_str()),
+                static_cast<const char*>(file.utf8_str()), line,
+                static_cast<const char*>(msg.utf8_str()));
+    });
+    SetExitOnFrameDelete(false);
+    for ( int i = 1; i < argc; ++i )
+    {
+        const wxString arg = argv[i];
+        if ( arg == "--quick" )
+            m_quick = true;
+        else if ( arg == "--cases" && i + 1 < argc )
+            m_cases = argv[++i];
+        else if ( arg == "--memory-child" && i + 2 < argc )
+        {
+            m_childKind = argv[i + 1];
+            m_childFile = argv[i + 2];
+            i += 2;
+        }
+        else
+        {
+            fprintf(stderr, "usage: vemo_bench [--quick] [--cases 1,2,...]\n");
+            return false;
+        }
+    }
+    CallAfter([this] {
+        if ( m_childKind.empty() )
+            Run();
+        else
+            RunMemoryChild();
+        ExitMainLoop();
+    });
+    return true;
+}
+
+// Peak memory of one list filled from one settings file, in a process of its
+// own so the peaks of the two lists never mix.
+void KivBenchApp::RunMemoryChild()
+{
+    const wxString root = MakeTempFolder(wxFileName::GetTempDir(), "vemo-bench-child-");
+    long rows = 0;
+    if ( m_childKind == "dialog" )
+    {
+        KivDlg* dialog = OpenDialog(root, m_childFile);
+        rows = KivDlgTestAccess(dialog).List()->GetItemCount();
+        printf("hwm %ld rss %ld rows %ld\n", StatusKiB("VmHWM:"), StatusKiB("VmRSS:"), rows);
+        CloseDialog(dialog);
+    }
+    else
+    {
+        // The rows come the way the dialog takes them: a line at a time.
+        BareList bare(wxSize(770, 380), wxSize(627, 165));
+        KivLineReader reader(m_childFile);
+        wxString line;
+        reader.Next(line);
+        while ( reader.Next(line) )
+        {
+            if ( line.empty() )
+                continue;
+            const long at = bare.List()->InsertItem(bare.List()->GetItemCount(), KivCutDirectory(line));
+            bare.List()->SetItem(at, KivDlg::COL_NAME, KivCutName(line), -1);
+            bare.List()->SetItem(at, KivDlg::COL_PATH, line, -1);
+        }
+        Settle(bare.Window());
+        rows = bare.List()->GetItemCount();
+        printf("hwm %ld rss %ld rows %ld\n", StatusKiB("VmHWM:"), StatusKiB("VmRSS:"), rows);
+    }
+    fflush(stdout);
+    wxFileName::Rmdir(root, wxPATH_RMDIR_RECURSIVE);
+}
+
+long KivBenchApp::MemoryChild(const wxString& kind, const wxString& settings, long* rows)
+{
+    const wxString command = wxString::Format("\"%s\" --memory-child %s \"%s\"",
+                                              wxStandardPaths::Get().GetExecutablePath(), kind, settings);
+    wxArrayString output;
+    wxArrayString errors;
+    if ( wxExecute(command, output, errors, wxEXEC_SYNC | wxEXEC_NODISABLE) != 0 )
+        Fail("the memory child failed: " + command);
+    for ( const wxString& line : output )
+    {
+        long hwm = 0, rss = 0, count = 0;
+        if ( sscanf(line.utf8_str(), "hwm %ld rss %ld rows %ld", &hwm, &rss, &count) == 3 )
+        {
+            *rows = count;
+            return hwm * 1024;
+        }
+    }
+    Fail("the memory child printed nothing: " + command);
+    return 0;
+}
+
+void KivBenchApp::Run()
+{
+    const size_t bigN = m_quick ? 5000 : 50000;
+    const size_t smallN = m_quick ? 2000 : 20000;
+    const int fastRuns = 3;
+
+    m_root = MakeTempFolder(wxFileName::GetTempDir(), "vemo-bench-");
+    const wxString empty = m_root + "/empty.vemo";
+    const wxString big = m_root + "/big.vemo";
+    const wxString others = m_root + "/others.vemo";
+    const wxString playlist = m_root + "/list.vepl";
+    const wxString tree = m_root + "/tree";
+
+    // The data.
+    WriteText(empty, "0\n");
+    WriteText(big, PathLines("0", "music", "Artist", "Album", "Track", bigN));
+    WriteText(others, PathLines("0", "library", "Other", "Disc", "Song", smallN));
+    WriteText(playlist, PathLines("VEMO Playlist", "playlists", "Band", "Record", "Tune", smallN));
+    if ( !wxFileName::Mkdir(tree) )
+        Fail("cannot make " + tree);
+    for ( size_t i = 0; i < smallN; ++i )
+    {
+        const wxString folder = wxString::Format("%s/Artist %02zu/Album %02zu", tree, i % 20, (i / 20) % 10);
+        if ( i < 200 && !wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL) )
+            Fail("cannot make " + folder);
+        wxFile file;
+        if ( !file.Create(wxString::Format("%s/Track %05zu.mp3", folder, i)) )
+            Fail("cannot make a file in " + folder);
+    }
+    const std::vector<Row> bigRows = ReadRows(big, true);
+    const std::vector<Row> otherRows = ReadRows(others, true);
+    const std::vector<Row> playlistRows = ReadRows(playlist, true);
+
+    printf("VEMO bench: N = %zu / %zu%s; media back end \"%s\" (the default; nothing is played)\n",
+           bigN, smallN, m_quick ? " (--quick)" : "",
+           static_cast<const char*>(KivMediaBackendName().utf8_str()));
+    fflush(stdout);
+
+    // Warm up the toolkit, the fonts and the media back end, and learn the
+    // sizes the bare list gets.
+    {
+        KivDlg* dialog = OpenDialog(m_root, empty);
+        m_windowSize = dialog->GetSize();
+        m_listSize = KivDlgTestAccess(dialog).List()->GetSize();
+        CloseDialog(dialog);
+    }
+
+    std::vector<Line> lines;
+    auto add = [&lines](const wxString& name, size_t n, double program, double baseline,
+                        double floorPerRow, const wxString& target, double limit, bool absolute, bool bytes = false) {
+        Line line;
+        line.name = name;
+        line.n = n;
+        line.program = program;
+        line.baseline = baseline;
+        line.floorPerRow = floorPerRow;
+        line.target = target;
+        line.limit = limit;
+        line.absolute = absolute;
+        line.bytes = bytes;
+        lines.push_back(line);
+        fputs("done: ", stderr);
+        Print(stderr, line);
+    };
+
+    // The big cases run twice, program and floor in turn, and keep the best
+    // of each: other work on the machine then weighs on both alike.
+    const int bigRuns = 2;
+    std::vector<Row> treeRows;
+    {
+        wxArrayString files;
+        wxDir::GetAllFiles(tree, &files, "*.mp3", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+        for ( const wxString& file : files )
+        {
+            const KivRowCells cells = KivFileNameCells(file);
+            treeRows.push_back(Row{cells.directory, cells.name, cells.path});
+        }
+    }
+    // The floor of appending rows to a bare list already holding before.
+    auto floorOf = [this](const std::vector<Row>& before, const std::vector<Row>& rows) {
+        BareList bare(m_windowSize, m_listSize);
+        if ( !before.empty() )
+            bare.Append(before);
+        return bare.Append(rows);
+    };
+    const std::vector<Row> none;
+    double floorBig = 1e300;
+
+    // 1. Start-up: the constructor to the first idle pass after Show.
+    KivDlg* dialog = nullptr;
+    if ( Want(1) )
+    {
+        double emptyStart = 1e300;
+        for ( int i = 0; i < fastRuns; ++i )
+        {
+            double seconds = 0;
+            KivDlg* emptyDialog = OpenDialog(m_root, empty, &seconds);
+            emptyStart = std::min(emptyStart, seconds);
+            CloseDialog(emptyDialog);
+        }
+        const double readBig = Best(fastRuns, nullptr, [&] { ReadLines(big); });
+        double startBig = 1e300;
+        for ( int i = 0; i < bigRuns; ++i )
+        {
+            floorBig = std::min(floorBig, floorOf(none, bigRows));
+            if ( dialog )
+                CloseDialog(dialog);
+            double seconds = 0;
+            dialog = OpenDialog(m_root, big, &seconds);
+            startBig = std::min(startBig, seconds);
+        }
+        add("1 start-up, settings file", bigN, startBig, emptyStart + readBig + floorBig,
+            floorBig * 1e6 / bigN, "<= 1.3", 1.3, false);
+    }
+    else if ( Want(4) || Want(6) )
+    {
+        dialog = OpenDialog(m_root, big);
+    }
+    KivDlgTestAccess access(dialog);
+    if ( dialog && static_cast<size_t>(access.List()->GetItemCount()) != bigN )
+        Fail("start-up did not list every row");
+
+    // 2. Add Folder, into an empty list and onto other rows.
+    const double walk = Best(fastRuns, nullptr, [&] {
+        wxArrayString files;
+        wxDir::GetAllFiles(tree, &files, "*.mp3", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    });
+    for ( int onto = 0; onto < 2 && Want(2); ++onto )
+    {
+        double program = 1e300, floor = 1e300;
+        for ( int i = 0; i < bigRuns; ++i )
+        {
+            floor = std::min(floor, floorOf(onto ? otherRows : none, treeRows));
+            KivDlg* folderDialog = OpenDialog(m_root, onto ? others : empty);
+            KivDlgTestAccess folderAccess(folderDialog);
+            program = std::min(program, Time([&] { folderAccess.AddFolder(tree); Settle(folderDialog); }));
+            if ( static_cast<size_t>(folderAccess.List()->GetItemCount()) != (onto ? 2 : 1) * smallN )
+                Fail("Add Folder did not list every file");
+            CloseDialog(folderDialog);
+        }
+        add(onto ? wxString::Format("2 Add Folder onto %zu rows", smallN)
+                 : wxString("2 Add Folder into an empty list"),
+            smallN, program, walk + floor, floor * 1e6 / smallN, "<= 1.3", 1.3, false);
+    }
+
+    // 3. Load Playlist onto other rows.
+    if ( Want(3) )
+    {
+        const double read = Best(fastRuns, nullptr, [&] { ReadLines(playlist); });
+        double program = 1e300, floor = 1e300;
+        for ( int i = 0; i < bigRuns; ++i )
+        {
+            floor = std::min(floor, floorOf(otherRows, playlistRows));
+            KivDlg* listDialog = OpenDialog(m_root, others);
+            KivDlgTestAccess listAccess(listDialog);
+            program = std::min(program, Time([&] { listAccess.LoadPlaylist(playlist); Settle(listDialog); }));
+            if ( static_cast<size_t>(listAccess.List()->GetItemCount()) != 2 * smallN )
+                Fail("the playlist did not load every line");
+            CloseDialog(listDialog);
+        }
+        add(wxString::Format("3 Load Playlist onto %zu rows", smallN), smallN, program,
+            read + floor, floor * 1e6 / smallN, "<= 1.3", 1.3, false);
+    }
+
+    // The baselines of cases 4 to 6 on one bare list.
+    double readBothCells = 0, deleteAllBig = 0, deleteAllSmall = 0, deleteFloorSmall = 0;
+    if ( Want(5) || Want(6) )
+    {
+        BareList bare(m_windowSize, m_listSize);
+        bare.Append(bigRows);
+        wxListCtrl* list = bare.List();
+        readBothCells = Best(fastRuns, nullptr, [list] {
+            size_t length = 0;
+            for ( long row = 0; row < list->GetItemCount(); ++row )
+                length += list->GetItemText(row, KivDlg::COL_DIRECTORY).length()
+                          + list->GetItemText(row, KivDlg::COL_NAME).length();
+            if ( length == 0 )
+                Fail("no cells");
+        });
+        deleteAllBig = Time([&bare] { bare.List()->DeleteAllItems(); Settle(bare.Window()); });
+        deleteAllSmall = Best(fastRuns, [&] { bare.Append(otherRows); },
+                              [&bare] { bare.List()->DeleteAllItems(); Settle(bare.Window()); });
+        // The toolkit's own price of removing one row: DeleteItem on every
+        // other row of the bare list, bottom up, frozen.
+        bare.Append(otherRows);
+        deleteFloorSmall = Time([list] {
+            list->Freeze();
+            for ( long row = (list->GetItemCount() - 1) & ~1L; row >= 0; row -= 2 )
+                list->DeleteItem(row);
+            list->Thaw();
+            Settle(list->GetParent());
+        });
+    }
+    double destroyBig = 0, fileLayerBig = 0;
+
+    // 6. The searches, on the start-up dialog: each scans every row before
+    // its only match (Enter and Next from the top, Prev from the bottom).
+    if ( Want(6) )
+    {
+        struct Search
+        {
+            const char* name;
+            const char* needle;
+            long match;
+            std::function<void()> run;
+        };
+        const Search searches[] = {
+            {"6 search: Enter", "needle last", static_cast<long>(bigN) - 1, [&] { access.FindEnter(); }},
+            {"6 search: Next", "needle last", static_cast<long>(bigN) - 1, [&] { access.FindNext(); }},
+            {"6 search: Prev", "needle first", 0, [&] { access.FindPrev(); }},
+        };
+        for ( const Search& search : searches )
+        {
+            access.FindText()->ChangeValue(search.needle);
+            const double program = Best(fastRuns, [&] { access.DeselectAll(); Settle(dialog); },
+                                        [&] { search.run(); Settle(dialog); });
+            const long selected = access.List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+            if ( selected != search.match )
+                Fail(wxString::Format("%s selected row %ld", search.name, selected));
+            add(search.name, bigN, program, readBothCells, -1, "<= 2", 2, false);
+        }
+        access.DeselectAll();
+        Settle(dialog);
+    }
+
+    // 4. Closing: the settings write, up to the deferred destruction.
+    if ( Want(4) )
+    {
+        wxString file;
+        wxGetEnv("APPDATA", &file);
+        file += "/VEMO/settings.vemo";
+        wxWeakRef<wxWindow> alive(dialog);
+        const double program = Time([&] { dialog->Close(true); });
+        const double destroy = Time([&] { WaitGone(alive); });
+        dialog = nullptr;
+        const std::string bytes = ReadBytes(file);
+        if ( bytes != ReadBytes(big) )
+            Fail("the settings write differs from the file read at start-up");
+        const wxString copy = m_root + "/copy.vemo";
+        const double write = Best(fastRuns, nullptr, [&] {
+            wxTempFile out(copy);
+            if ( !out.IsOpened() || !out.Write(bytes.data(), bytes.size()) || !out.Commit() )
+                Fail("cannot write " + copy);
+        });
+        add("4 close (settings write)", bigN, program, write, -1, "<= 2", 2, false);
+        destroyBig = destroy;
+        // Where the close's time goes: the program's file layer alone, with
+        // the same paths from memory (temporary file, fsync, rename).
+        fileLayerBig = Best(fastRuns, nullptr, [&] {
+            if ( !KivWriteLineFile(copy, "1", bigRows.size(),
+                                   [&](size_t row) { return bigRows[row].path; }) )
+                Fail("cannot write " + copy);
+        });
+    }
+
+    // 5. Deleting: every row, and every other row.
+    if ( Want(5) )
+    {
+        KivDlg* deleteDialog = OpenDialog(m_root, big);
+        KivDlgTestAccess deleteAccess(deleteDialog);
+        const double program = Time([&] {
+            deleteAccess.SelectAll();
+            deleteAccess.ListKey(WXK_DELETE);
+            Settle(deleteDialog);
+        });
+        if ( deleteAccess.List()->GetItemCount() != 0 )
+            Fail("Ctrl+A, Delete left rows");
+        add("5 Ctrl+A, Delete", bigN, program, deleteAllBig, -1, "<= 2", 2, false);
+        CloseDialog(deleteDialog);
+    }
+    if ( Want(5) )
+    {
+        KivDlg* deleteDialog = OpenDialog(m_root, others);
+        KivDlgTestAccess deleteAccess(deleteDialog);
+        wxListCtrl* list = deleteAccess.List();
+        for ( long row = 0; row < list->GetItemCount(); row += 2 )
+            list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        Settle(deleteDialog);
+        const double program = Time([&] { deleteAccess.ListKey(WXK_DELETE); Settle(deleteDialog); });
+        if ( static_cast<size_t>(list->GetItemCount()) != smallN / 2
+             || list->GetItemText(0, KivDlg::COL_PATH) != otherRows[1].path )
+            Fail("Delete of every other row left the wrong rows");
+        add("5 Delete every other row", smallN, program, deleteAllSmall, -1, "< 1 s", 1.0, true);
+        CloseDialog(deleteDialog);
+    }
+
+    if ( dialog )
+        CloseDialog(dialog);
+
+    // 7. Peak memory per row, each list in a process of its own.
+    if ( Want(7) )
+    {
+        long rows = 0, none = 0;
+        const long dialogFull = MemoryChild("dialog", big, &rows);
+        const long dialogEmpty = MemoryChild("dialog", empty, &none);
+        const long bareFull = MemoryChild("bare", big, &rows);
+        const long bareEmpty = MemoryChild("bare", empty, &none);
+        if ( rows != static_cast<long>(bigN) || none != 0 )
+            Fail("a memory child listed the wrong rows");
+        const double program = double(dialogFull - dialogEmpty) / bigN;
+        const double bare = double(bareFull - bareEmpty) / bigN;
+        add("7 peak RSS per row", bigN, program, bare, -1, "<= 1.2", 1.2, false, true);
+    }
+
+    printf("%-34s %6s %11s %11s %7s  %6s  %-7s\n", "case", "N", "program", "baseline", "ratio",
+           "floor", "target");
+    printf("%-34s %6s %11s %11s %7s  %6s\n", "", "", "", "", "", "us/row");
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return a.name[0] < b.name[0]; });
+    for ( const Line& line : lines )
+        Print(stdout, line);
+    if ( Want(1) )
+        printf("append floor: %.1f us/row (%zu rows into an empty bare list)\n", floorBig * 1e6 / bigN, bigN);
+    if ( Want(5) )
+        printf("delete floor: %.1f us/row (DeleteItem of every other row of %zu on the bare list: %.3f s)\n",
+               deleteFloorSmall * 1e6 / (smallN / 2), smallN, deleteFloorSmall);
+    if ( Want(4) )
+        printf("case 4's file layer alone (same paths from memory, fsync and rename): %.3f s\n", fileLayerBig);
+    if ( Want(4) )
+        printf("after case 4, the closed window's deferred destruction (untimed): %.3f s\n", destroyBig);
+    fflush(stdout);
+    wxFileName::Rmdir(m_root, wxPATH_RMDIR_RECURSIVE);
+}
+wxIMPLEMENT_APP(KivBenchApp);
