@@ -136,8 +136,8 @@ def to_xpm(name, pixels):
                 colours.append(p)
     lines = ['"%d %d %d 2"' % (SIZE, SIZE, len(colours))]
     for i, c in enumerate(colours):
-        spec = "None" if c is None else "#%02x%02x%02x" % c
-        lines.append('"%s c %s"' % (key(i), spec))
+        colour = "None" if c is None else "#%02x%02x%02x" % c
+        lines.append('"%s c %s"' % (key(i), colour))
     for row in pixels:
         lines.append('"%s"' % "".join(key(index[p]) for p in row))
     return "/* XPM */\nconst char *const %s[] = {\n%s\n};\n" % (name, ",\n".join(lines))

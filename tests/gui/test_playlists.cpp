@@ -22,22 +22,11 @@ namespace
 {
 using Rows = std::vector<std::string>;
 
-std::string Bytes(const wxString& text)
-{
-    const wxCharBuffer b = KivToBytes(text);
-    return std::string(b.data(), b.length());
-}
-
-wxString Text(const std::string& bytes)
-{
-    return KivFromBytes(bytes.data(), bytes.size());
-}
-
 Rows Paths(const KivDlgTestAccess& p)
 {
     Rows paths;
     for ( const wxString& path : p.Column(KivDlg::COL_PATH) )
-        paths.push_back(Bytes(path));
+        paths.push_back(KivBytesOf(path));
     return paths;
 }
 
@@ -45,7 +34,7 @@ void SetRows(const KivDlgTestAccess& p, const Rows& rows)
 {
     p.List()->DeleteAllItems();
     for ( const std::string& row : rows )
-        EXPECT_TRUE(p.AddFile(Text(row)));
+        EXPECT_TRUE(p.AddFile(KivTextOf(row)));
 }
 
 std::string Playlist(const Rows& rows)
@@ -130,8 +119,8 @@ TEST_F(PlaylistTest, LoadAddsWhatIsNotListed)
         const std::vector<wxString> queue = p.Column(KivDlg::COL_QUEUE);
         for ( size_t i = 0; i < expected.size() && i < dirs.size(); ++i )
         {
-            EXPECT_EQ(dirs[i], KivCutDirectory(Text(expected[i]))) << i;
-            EXPECT_EQ(names[i], KivCutName(Text(expected[i]))) << i;
+            EXPECT_EQ(dirs[i], KivCutDirectory(KivTextOf(expected[i]))) << i;
+            EXPECT_EQ(names[i], KivCutName(KivTextOf(expected[i]))) << i;
             EXPECT_TRUE(queue[i].empty()) << i;
         }
         EXPECT_TRUE(p.Selected().empty());

@@ -82,13 +82,7 @@ protected:
     // Starts a row and waits until the player has heard it play.
     void PlayAndWait(int row)
     {
-        int plays = 0;
-        auto count = [&plays](wxMediaEvent& e) { ++plays; e.Skip(); };
-        dialog->Bind(wxEVT_MEDIA_PLAY, count);
-        P().PlayIndex(row);
-        const bool played = KivWaitFor([&] { return plays > 0; });
-        dialog->Unbind(wxEVT_MEDIA_PLAY, count);
-        ASSERT_TRUE(played);
+        ASSERT_TRUE(P().PlayAndWait(row));
         ASSERT_EQ(Fake().loaded, PathOf(row));
     }
 

@@ -27,17 +27,6 @@ namespace
 {
 using Rows = std::vector<std::string>;
 
-std::string Bytes(const wxString& text)
-{
-    const wxCharBuffer b = KivToBytes(text);
-    return std::string(b.data(), b.length());
-}
-
-wxString Text(const std::string& bytes)
-{
-    return KivFromBytes(bytes.data(), bytes.size());
-}
-
 wxString SettingsFolder(const wxString& base)
 {
     return base + "/VEMO";
@@ -90,7 +79,7 @@ std::vector<std::string> FolderContent(const wxString& folder)
     wxDir dir(folder);
     wxString name;
     for ( bool more = dir.IsOpened() && dir.GetFirst(&name); more; more = dir.GetNext(&name) )
-        names.push_back(Bytes(name));
+        names.push_back(KivBytesOf(name));
     return names;
 }
 
@@ -99,14 +88,14 @@ void ExpectRows(const KivDlgTestAccess& p, const Rows& rows)
 {
     std::vector<std::string> paths;
     for ( const wxString& path : p.Column(KivDlg::COL_PATH) )
-        paths.push_back(Bytes(path));
+        paths.push_back(KivBytesOf(path));
     EXPECT_EQ(paths, rows);
     const std::vector<wxString> dirs = p.Column(KivDlg::COL_DIRECTORY);
     const std::vector<wxString> names = p.Column(KivDlg::COL_NAME);
     const std::vector<wxString> queue = p.Column(KivDlg::COL_QUEUE);
     for ( size_t i = 0; i < rows.size() && i < dirs.size(); ++i )
     {
-        const wxString path = Text(rows[i]);
+        const wxString path = KivTextOf(rows[i]);
         EXPECT_EQ(dirs[i], KivCutDirectory(path)) << i;
         EXPECT_EQ(names[i], KivCutName(path)) << i;
         EXPECT_TRUE(queue[i].empty()) << i;
@@ -297,7 +286,7 @@ TEST_F(SettingsTest, CloseWritesExactBytesAndTheyReadBack)
             KivDlgTestAccess p(dialog);
             p.Random()->SetValue(c.random);
             for ( const std::string& row : c.rows )
-                EXPECT_TRUE(p.AddFile(Text(row)));
+                EXPECT_TRUE(p.AddFile(KivTextOf(row)));
             // A label the user edited is not kept.
             if ( !c.rows.empty() )
                 p.List()->SetItemText(0, "Edited");
@@ -394,7 +383,7 @@ TEST_F(SettingsTest, WithoutAppDataTheConfigFolderServes)
 
 TEST_F(SettingsTest, AppDataFolderNameIsBytes)
 {
-    const std::string folder = Bytes(KivTempDir()) + "/caf\xe9";
+    const std::string folder = KivBytesOf(KivTempDir()) + "/caf\xe9";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     ASSERT_EQ(mkdir((folder + "/VEMO").c_str(), 0755), 0);
     const std::string file = folder + "/VEMO/settings.vemo";
@@ -411,7 +400,7 @@ TEST_F(SettingsTest, AppDataFolderNameIsBytes)
     ExpectRows(p, {"/m/a.mp3"});
     p.AddFile("/m/b.mp3");
     KivClosePlayer(dialog);
-    EXPECT_EQ(KivReadBytes(Text(file)), "1\n/m/a.mp3\n/m/b.mp3\n");
+    EXPECT_EQ(KivReadBytes(KivTextOf(file)), "1\n/m/a.mp3\n/m/b.mp3\n");
 }
 
 TEST_F(SettingsTest, FailedWriteKeepsTheOldFile)

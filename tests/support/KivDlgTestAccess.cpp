@@ -17,6 +17,17 @@ bool KivDlgTestAccess::AddFile(const wxString& path) const
     return d->AppendUnlisted(index, KivCutDirectory(path), KivCutName(path), path);
 }
 
+bool KivDlgTestAccess::PlayAndWait(int row) const
+{
+    int plays = 0;
+    auto count = [&plays](wxMediaEvent& e) { ++plays; e.Skip(); };
+    d->Bind(wxEVT_MEDIA_PLAY, count);
+    d->PlayIndex(row);
+    const bool played = KivWaitFor([&] { return plays > 0; });
+    d->Unbind(wxEVT_MEDIA_PLAY, count);
+    return played;
+}
+
 void KivDlgTestAccess::Click(int id) const
 {
     wxWindow* control = d->FindWindow(id);

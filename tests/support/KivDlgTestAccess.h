@@ -50,6 +50,9 @@ public:
     {
         return d->AppendRow(dir, name, path);
     }
+    // Starts a row and waits until the player has heard it play.
+    bool PlayAndWait(int row) const;
+
     // Appends as Add Files does (cutting rule, duplicate test); true if a row came.
     bool AddFile(const wxString& path) const;
 

@@ -1,4 +1,5 @@
 #include "KivTestSupport.h"
+#include "player/files/KivText.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -79,6 +80,17 @@ wxString KivTempDir()
     wxString dir = wxString::FromUTF8(made);
     AllTempDirs().dirs.push_back(dir);
     return dir;
+}
+
+std::string KivBytesOf(const wxString& text)
+{
+    const wxCharBuffer b = KivToBytes(text);
+    return std::string(b.data(), b.length());
+}
+
+wxString KivTextOf(const std::string& bytes)
+{
+    return KivFromBytes(bytes.data(), bytes.size());
 }
 
 void KivWriteBytes(const wxString& path, const std::string& bytes)

@@ -8,6 +8,7 @@
 #include <wx/window.h>
 
 #include <functional>
+#include <string>
 #include <initializer_list>
 #include <vector>
 
@@ -24,6 +25,10 @@ void KivRemoveTempDirs();
 
 // Writes a tone of the given length as an mp3 (via lame) and returns its path.
 wxString KivMakeMp3(const wxString& folder, const wxString& name, double seconds);
+
+// A wxString's bytes as the program writes them, and back.
+std::string KivBytesOf(const wxString& text);
+wxString KivTextOf(const std::string& bytes);
 
 // Writes bytes to a file as they stand.
 void KivWriteBytes(const wxString& path, const std::string& bytes);
