@@ -479,7 +479,7 @@ void KivBenchApp::Run()
 
     // The big cases run twice, program and floor in turn, and keep the best
     // of each: other work on the machine then weighs on both alike.
-    const int bigRuns = 2;
+    const int bigRuns = 3;
     std::vector<Row> treeRows;
     {
         wxArrayString files;

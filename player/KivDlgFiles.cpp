@@ -58,7 +58,7 @@ void KivDlg::OnClose(wxCloseEvent& WXUNUSED(event))
         DebugLog(where.file);
         // A failed write is reported by the file layer and leaves the old
         // file whole; the window closes all the same.
-        KivWriteLineFile(where.file, wxString::Format("%d", RandomCheckbox->IsChecked() ? 1 : 0),
+        KivWriteLineFile(where.file, KivFormatRandomLine(RandomCheckbox->IsChecked()),
                          static_cast<size_t>(LibraryList->GetItemCount()),
                          [this](size_t row) { return PathCellAt(row); });
     }
