@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
 #include <csignal>
 #include <string>
 #include <vector>
@@ -232,10 +235,28 @@ TEST(KivSettingsFile, NonUtf8FolderAndFileName)
 // Ways to make a save fail; each must leave the old file as it was.
 enum class Failure
 {
-    ReadOnlyFolder, // stops only a user other than root
+    ReadOnlyFolder, // for root too: the folder is also made immutable
     NoFileDescriptors,
     FileSizeLimit,
 };
+
+// Root writes into a folder whatever its mode bits; the immutable flag of
+// the file system stops root as well. False where the file system has none.
+bool SetImmutable(const std::string& folder, bool on)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done)
+    {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return done;
+}
 
 class Restorer
 {
@@ -268,8 +289,6 @@ TEST(KivSettingsFile, FailedSaveKeepsTheOldFile)
     for (Failure failure : {Failure::ReadOnlyFolder, Failure::NoFileDescriptors, Failure::FileSizeLimit})
     {
         SCOPED_TRACE(static_cast<int>(failure));
-        if (failure == Failure::ReadOnlyFolder && geteuid() == 0)
-            continue; // root writes into read-only folders; the limits below still bind it
         TempDir dir;
         const std::string file = dir.Bytes("settings.vemo");
         ASSERT_TRUE(WriteBytes(file, old));
@@ -282,6 +301,11 @@ TEST(KivSettingsFile, FailedSaveKeepsTheOldFile)
             {
             case Failure::ReadOnlyFolder:
                 ASSERT_EQ(chmod(dir.Bytes().c_str(), 0555), 0);
+                if (geteuid() == 0 && !SetImmutable(dir.Bytes(), true))
+                {
+                    chmod(dir.Bytes().c_str(), 0700);
+                    GTEST_SKIP() << "no immutable flag here, and root ignores the mode bits";
+                }
                 break;
             case Failure::NoFileDescriptors:
             {
@@ -306,6 +330,8 @@ TEST(KivSettingsFile, FailedSaveKeepsTheOldFile)
             }
             written = WriteRows(path, false, rows);
         }
+        if (failure == Failure::ReadOnlyFolder && geteuid() == 0)
+            SetImmutable(dir.Bytes(), false);
         chmod(dir.Bytes().c_str(), 0700);
         EXPECT_FALSE(written);
         EXPECT_EQ(ReadBytes(file), old);
