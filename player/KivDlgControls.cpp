@@ -4,6 +4,29 @@
 #include "platform/KivMedia.h"
 #include "resources/KivImages.h"
 
+#include <algorithm>
+
+namespace
+{
+// GTK draws no trough at all in a slider thinner than its theme allows, and
+// the sizes here were drawn for thinner native sliders. Only the thickness
+// grows; the position and the length stay.
+void KeepThickEnoughToShow(wxSlider* slider)
+{
+#ifdef __WXGTK__
+    const wxSize best = slider->GetBestSize();
+    wxSize size = slider->GetSize();
+    if ( slider->HasFlag(wxSL_VERTICAL) )
+        size.x = std::max(size.x, best.x);
+    else
+        size.y = std::max(size.y, best.y);
+    slider->SetSize(size);
+#else
+    wxUnusedVar(slider);
+#endif
+}
+}
+
 void KivDlg::CreateGUIControls()
 {
     TopSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -46,12 +69,14 @@ void KivDlg::CreateGUIControls()
                                   wxDefaultValidator, "WxSlider1");
     PositionSlider->SetRange(0, 10);
     PositionSlider->SetValue(0);
+    KeepThickEnoughToShow(PositionSlider);
 
     VolumeSlider = new wxSlider(ButtonPanel, ID_VOLUMESLIDER, 0, 0, 100, wxPoint(708, 1),
                                 wxSize(18, 40), wxSL_VERTICAL | wxSL_INVERSE,
                                 wxDefaultValidator, "WxSlider2");
     VolumeSlider->SetRange(0, 100);
     VolumeSlider->SetValue(0);
+    KeepThickEnoughToShow(VolumeSlider);
 
     // Without a working back end the control is left uncreated; it then
     // refuses every file, which the playback rules expect.

@@ -92,6 +92,7 @@ TEST_F(PlayerTest, StateRightAfterStart)
 
 TEST_F(PlayerTest, ControlsStandWhereTheyWereMade)
 {
+    KivDlgTestAccess p(dialog);
     struct { const char* name; int id; wxRect rect; } controls[] = {
         {"PreviousButton", ID_PREVIOUSBUTTON, wxRect(9, 3, 34, 34)},
         {"PlayButton", ID_PLAYBUTTON, wxRect(48, 3, 34, 34)},
@@ -116,9 +117,22 @@ TEST_F(PlayerTest, ControlsStandWhereTheyWereMade)
         wxWindow* w = dialog->FindWindow(c.id);
         ASSERT_TRUE(w != nullptr);
         EXPECT_EQ(w->GetName(), c.name);
-        if ( !c.rect.IsEmpty() )
+        if ( c.rect.IsEmpty() )
+            continue;
+        const wxRect r = w->GetRect();
+        if ( c.id == ID_POSITIONSLIDER || c.id == ID_VOLUMESLIDER )
         {
-            EXPECT_EQ(w->GetRect(), c.rect);
+            // A slider keeps its place and length; GTK may need it thicker
+            // to draw it at all.
+            const bool vertical = c.id == ID_VOLUMESLIDER;
+            EXPECT_EQ(r.GetPosition(), c.rect.GetPosition());
+            EXPECT_EQ(vertical ? r.height : r.width, vertical ? c.rect.height : c.rect.width);
+            EXPECT_GE(vertical ? r.width : r.height, vertical ? c.rect.width : c.rect.height);
+            EXPECT_LE(r.GetBottom(), p.ButtonPanel()->GetClientSize().y - 1);
+        }
+        else
+        {
+            EXPECT_EQ(r, c.rect);
         }
     }
 }
