@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace
 {
 // Starting a file through the real pipeline takes well under this here.
@@ -127,4 +129,19 @@ TEST_F(RealPlaybackTest, PauseSeekVolumeAndResume)
     // The next tick shows the volume the control holds.
     P().VolumeSlider()->SetValue(0);
     EXPECT_TRUE(KivWaitFor([&] { return P().VolumeSlider()->GetValue() >= 29; }, 3000));
+}
+
+TEST_F(RealPlaybackTest, AFileCutShortWhilePlayingEndsAndTheNextRowPlays)
+{
+    const wxString one = Mp3("one.mp3", 2.0);
+    const wxString two = Mp3("two.mp3", 1.0);
+    Add(one);
+    Add(two);
+    Activate(0);
+    ASSERT_TRUE(PlayingNamed("one"));
+    // The file loses its contents under the open stream, as when it is
+    // overwritten or its disk goes away.
+    ASSERT_EQ(truncate(one.fn_str(), 0), 0);
+    ASSERT_TRUE(PlayingNamed("two")) << dialog->GetTitle();
+    EXPECT_EQ(P().CurrentRow(), 1);
 }
