@@ -45,11 +45,6 @@ std::string Playlist(const Rows& rows)
     return bytes;
 }
 
-size_t FilesIn(const wxString& folder)
-{
-    wxArrayString files;
-    return wxDir::GetAllFiles(folder, &files, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
-}
 }
 
 TEST_F(PlaylistTest, SaveWritesExactBytes)
@@ -69,7 +64,7 @@ TEST_F(PlaylistTest, SaveWritesExactBytes)
         p.SavePlaylist(file);
         EXPECT_EQ(KivReadBytes(file), Playlist(rows));
         EXPECT_EQ(Paths(p), rows) << "saving leaves the list as it is";
-        EXPECT_EQ(FilesIn(folder), 1u);
+        EXPECT_EQ(KivFolderNames(folder).size(), 1u);
     }
     SetRows(p, {});
     p.SavePlaylist(file);
@@ -195,7 +190,7 @@ TEST_F(PlaylistTest, FailedSaveKeepsTheOldPlaylist)
         EXPECT_FALSE(log.Messages().empty()) << "the failure reaches the log";
     }
     EXPECT_EQ(KivReadBytes(file), old);
-    EXPECT_EQ(FilesIn(folder), 1u) << "no temporary file is left";
+    EXPECT_EQ(KivFolderNames(folder).size(), 1u) << "no temporary file is left";
     EXPECT_EQ(Paths(p), rows);
 
     KivLogCapture log;

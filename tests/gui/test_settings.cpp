@@ -73,16 +73,6 @@ Rows RowsOf(const std::string& bytes)
     return rows;
 }
 
-std::vector<std::string> FolderContent(const wxString& folder)
-{
-    std::vector<std::string> names;
-    wxDir dir(folder);
-    wxString name;
-    for ( bool more = dir.IsOpened() && dir.GetFirst(&name); more; more = dir.GetNext(&name) )
-        names.push_back(KivBytesOf(name));
-    return names;
-}
-
 // Every row as a start or a load makes it: cells by the cutting rule, no queue.
 void ExpectRows(const KivDlgTestAccess& p, const Rows& rows)
 {
@@ -102,49 +92,9 @@ void ExpectRows(const KivDlgTestAccess& p, const Rows& rows)
     }
 }
 
-// Sets or unsets a variable and puts it back. (KivEnvOverride fills its saved
-// value before that member is constructed.)
-class EnvVar
-{
-public:
-    EnvVar(const wxString& name, const wxString* value) : m_name(name)
-    {
-        m_had = wxGetEnv(name, &m_old);
-        value ? wxSetEnv(name, *value) : wxUnsetEnv(name);
-    }
-    ~EnvVar() { m_had ? wxSetEnv(m_name, m_old) : wxUnsetEnv(m_name); }
-
-private:
-    wxString m_name;
-    wxString m_old;
-    bool m_had = false;
-};
-
-// Opens the player with the environment as it stands (KivOpenPlayer sets
-// APPDATA).
-KivDlg* OpenAsIs()
-{
-    KivDlg* dialog = new KivDlg(NULL, 1, "Kiv", wxDefaultPosition, wxDefaultSize, KivDlg_STYLE);
-    dialog->Show(true);
-    KivWaitFor([dialog] { return dialog->IsShownOnScreen(); }, 5000);
-    return dialog;
-}
-
-class SettingsTest : public ::testing::Test
+class SettingsTest : public KivFakeMediaTest
 {
 protected:
-    void SetUp() override
-    {
-        m_backend = KivMediaBackendName();
-        KivFakeMedia::Reset();
-        KivSetMediaBackendName(KivFakeMedia::ClassName());
-    }
-    void TearDown() override
-    {
-        KivClosePlayer(dialog);
-        KivSetMediaBackendName(m_backend);
-    }
-
     // Shows every cell once, so drawing odd text is tried too.
     void Paint()
     {
@@ -152,11 +102,6 @@ protected:
         KivDlgTestAccess(dialog).List()->Update();
         KivYield();
     }
-
-    KivDlg* dialog = nullptr;
-
-private:
-    wxString m_backend;
 };
 
 std::string Garbage(size_t size)
@@ -216,7 +161,7 @@ TEST_F(SettingsTest, StartReadsRowsAndRandom)
         KivClosePlayer(dialog);
         // The rows go back byte for byte, in the form the player writes.
         EXPECT_EQ(KivReadBytes(SettingsFile(base)), Expected(c.random, rows));
-        EXPECT_EQ(FolderContent(SettingsFolder(base)), std::vector<std::string>{"settings.vemo"});
+        EXPECT_EQ(KivFolderNames(SettingsFolder(base)), std::vector<std::string>{"settings.vemo"});
     }
 }
 
@@ -330,7 +275,7 @@ TEST_F(SettingsTest, FolderCreationAtClose)
         // Only a failure is logged, by the library.
         EXPECT_EQ(log.Messages().empty(), c.written) << log.Messages().size();
     }
-    EXPECT_EQ(FolderContent(base), std::vector<std::string>{"VEMO"});
+    EXPECT_EQ(KivFolderNames(base), std::vector<std::string>{"VEMO"});
 }
 
 TEST_F(SettingsTest, WithoutAppDataTheConfigFolderServes)
@@ -356,15 +301,15 @@ TEST_F(SettingsTest, WithoutAppDataTheConfigFolderServes)
         const wxString home = base + "/home";
         const wxString xdg = c.xdg ? base + "/" + c.xdg : wxString();
         const wxString folder = base + "/" + c.folder;
-        EnvVar noAppData("APPDATA", nullptr);
-        EnvVar homeVar("HOME", &home);
-        EnvVar xdgVar("XDG_CONFIG_HOME", c.xdg ? &xdg : nullptr);
+        KivEnvOverride noAppData("APPDATA", nullptr);
+        KivEnvOverride homeVar("HOME", &home);
+        KivEnvOverride xdgVar("XDG_CONFIG_HOME", c.xdg ? &xdg : nullptr);
         if ( c.present )
         {
             ASSERT_TRUE(wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL));
             KivWriteBytes(folder + "/settings.vemo", "1\n/m/a.mp3\n");
         }
-        dialog = OpenAsIs();
+        dialog = KivShowPlayer();
         {
             KivDlgTestAccess p(dialog);
             EXPECT_EQ(p.Random()->IsChecked(), c.present);
@@ -392,9 +337,9 @@ TEST_F(SettingsTest, AppDataFolderNameIsBytes)
     fputs("1\n/m/a.mp3\n", f);
     fclose(f);
     // Set as bytes: wxSetEnv would convert through the locale.
-    EnvVar appData("APPDATA", nullptr);
+    KivEnvOverride appData("APPDATA", nullptr);
     setenv("APPDATA", folder.c_str(), 1);
-    dialog = OpenAsIs();
+    dialog = KivShowPlayer();
     KivDlgTestAccess p(dialog);
     EXPECT_TRUE(p.Random()->IsChecked());
     ExpectRows(p, {"/m/a.mp3"});
@@ -434,7 +379,7 @@ TEST_F(SettingsTest, FailedWriteKeepsTheOldFile)
         EXPECT_TRUE(KivWaitFor([&alive] { return !alive; })) << "the dialog is destroyed all the same";
         dialog = nullptr;
         EXPECT_EQ(KivReadBytes(SettingsFile(base)), old);
-        EXPECT_EQ(FolderContent(SettingsFolder(base)), std::vector<std::string>{"settings.vemo"})
+        EXPECT_EQ(KivFolderNames(SettingsFolder(base)), std::vector<std::string>{"settings.vemo"})
             << "no temporary file is left";
         EXPECT_FALSE(log.Messages().empty()) << "the failure reaches the log";
     }
@@ -517,7 +462,7 @@ TEST(SettingsProgram, ClosingTheWindowWritesAndEnds)
             argv.Add(a);
         long pid;
         {
-            EnvVar appData("APPDATA", &base);
+            KivEnvOverride appData("APPDATA", &base);
             pid = KivSpawn(argv);
         }
         ASSERT_GT(pid, 0);

@@ -82,15 +82,19 @@ void KivDlgTestAccess::Select(const std::vector<long>& rows) const
         d->LibraryList->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 }
 
-KivDlg* KivOpenPlayer(const wxString& appData)
+KivDlg* KivShowPlayer()
 {
-    const wxString folder = appData.empty() ? KivTempDir() : appData;
-    wxSetEnv("APPDATA", folder);
     KivDlg* dialog = new KivDlg(NULL, 1, "Kiv", wxDefaultPosition, wxDefaultSize, KivDlg_STYLE);
     dialog->Show(true);
     KivWaitFor([dialog] { return dialog->IsShownOnScreen(); }, 5000);
     KivYield();
     return dialog;
+}
+
+KivDlg* KivOpenPlayer(const wxString& appData)
+{
+    wxSetEnv("APPDATA", appData.empty() ? KivTempDir() : appData);
+    return KivShowPlayer();
 }
 
 void KivClosePlayer(KivDlg*& dialog)
@@ -103,16 +107,21 @@ void KivClosePlayer(KivDlg*& dialog)
     dialog = nullptr;
 }
 
-void KivPlayerTest::SetUp()
+void KivFakeMediaTest::SetUp()
 {
     m_backend = KivMediaBackendName();
     KivFakeMedia::Reset();
     KivSetMediaBackendName(KivFakeMedia::ClassName());
-    dialog = KivOpenPlayer();
 }
 
-void KivPlayerTest::TearDown()
+void KivFakeMediaTest::TearDown()
 {
     KivClosePlayer(dialog);
     KivSetMediaBackendName(m_backend);
+}
+
+void KivPlayerTest::SetUp()
+{
+    KivFakeMediaTest::SetUp();
+    dialog = KivOpenPlayer();
 }

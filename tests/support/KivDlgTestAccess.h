@@ -17,19 +17,16 @@ public:
 
     wxListCtrl* List() const { return d->LibraryList; }
     wxMediaCtrl* Media() const { return d->MediaCtrl; }
-    wxBitmapButton* PlayButton() const { return d->PlayButton; }
     wxSlider* PositionSlider() const { return d->PositionSlider; }
     wxSlider* VolumeSlider() const { return d->VolumeSlider; }
     wxCheckBox* Random() const { return d->RandomCheckbox; }
     wxPanel* SearchPanel() const { return d->SearchPanel; }
     wxPanel* ButtonPanel() const { return d->ButtonPanel; }
-    wxPanel* MainPanel() const { return d->MainPanel; }
     wxTextCtrl* FindText() const { return d->FindTextEdit; }
     wxTimer* Timer() const { return d->PlayTimer; }
     wxMenu* AddMenu() const { return d->AddMenu; }
     wxMenu* PlayMenu() const { return d->PlayMenu; }
     wxMenu* PlaylistMenu() const { return d->PlaylistMenu; }
-    wxFlexGridSizer* MainGridSizer() const { return d->MainGridSizer; }
 
     bool& Playing() const { return d->Playing; }
     int& CurrentRow() const { return d->CurrentRow; }
@@ -42,10 +39,8 @@ public:
     void AddFolder(const wxString& folder) const { d->AddFolder(folder); }
     void LoadPlaylist(const wxString& file) const { d->LoadPlaylist(file); }
     void SavePlaylist(const wxString& file) const { d->SavePlaylist(file); }
-    void DeselectAll() const { d->DeselectAll(); }
     void DeselectRow(long row) const { d->DeselectRow(row); }
     void DeleteSelectedRows() const { d->DeleteSelectedRows(); }
-    void SelectAllRows() const { d->SelectAllRows(); }
     long AppendRow(const wxString& dir, const wxString& name, const wxString& path) const
     {
         return d->AppendRow(dir, name, path);
@@ -72,15 +67,20 @@ private:
     KivDlg* d;
 };
 
-// Opens the player as the application does, with its settings folder in a
-// fresh temporary folder (or in appData when given), shown and laid out.
+// Opens the player as the application does, shown and laid out, with the
+// environment as it stands.
+KivDlg* KivShowPlayer();
+
+// The same with its settings folder in a fresh temporary folder (or in
+// appData when given).
 KivDlg* KivOpenPlayer(const wxString& appData = wxEmptyString);
 
 // Closes it as the window manager would and waits until it is gone.
 void KivClosePlayer(KivDlg*& dialog);
 
-// A test with the player open on the fake media back end, closed afterwards.
-class KivPlayerTest : public ::testing::Test
+// A test on the fake media back end; the back end chosen before comes back
+// afterwards.
+class KivFakeMediaTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
@@ -90,6 +90,13 @@ protected:
 
 private:
     wxString m_backend;
+};
+
+// The same with the player open, closed afterwards.
+class KivPlayerTest : public KivFakeMediaTest
+{
+protected:
+    void SetUp() override;
 };
 
 #endif

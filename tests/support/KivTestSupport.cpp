@@ -2,6 +2,7 @@
 #include "player/files/KivText.h"
 
 #include <wx/app.h>
+#include <wx/dir.h>
 #include <wx/evtloop.h>
 #include <wx/file.h>
 #include <wx/filename.h>
@@ -91,6 +92,17 @@ std::string KivBytesOf(const wxString& text)
 wxString KivTextOf(const std::string& bytes)
 {
     return KivFromBytes(bytes.data(), bytes.size());
+}
+
+std::vector<std::string> KivFolderNames(const wxString& folder)
+{
+    std::vector<std::string> names;
+    wxDir dir(folder);
+    wxString name;
+    for ( bool more = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_DEFAULT);
+          more; more = dir.GetNext(&name) )
+        names.push_back(KivBytesOf(name));
+    return names;
 }
 
 void KivWriteBytes(const wxString& path, const std::string& bytes)

@@ -30,6 +30,9 @@ wxString KivMakeMp3(const wxString& folder, const wxString& name, double seconds
 std::string KivBytesOf(const wxString& text);
 wxString KivTextOf(const std::string& bytes);
 
+// The bytes of the names in a folder (files and folders, hidden ones too).
+std::vector<std::string> KivFolderNames(const wxString& folder);
+
 // Writes bytes to a file as they stand.
 void KivWriteBytes(const wxString& path, const std::string& bytes);
 std::string KivReadBytes(const wxString& path);
