@@ -10,11 +10,13 @@
 #include <wx/utils.h>
 #include <wx/wxcrt.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 const char KivSettingsFileName[] = "settings.vemo";
 
@@ -31,49 +33,121 @@ wxString Join(const wxString& base, const wxString& name)
     return base + sep + name;
 }
 
-// wxFile::Write reports a failed write itself; a short one it returns
-// quietly, so the rest is written until the system refuses it.
-bool WriteAll(wxFile& file, std::string& buffer)
+// The error code the library kept from the file's last failed call; EIO
+// should it have none, so a failure never reads as success.
+int ErrorOf(const wxFile& file)
 {
+    return file.GetLastError() != 0 ? file.GetLastError() : EIO;
+}
+
+// wxFile reports a failed call itself, naming a descriptor; the caller names
+// the user's file instead. A short write is returned quietly, so the rest is
+// written until the system refuses it. 0, or the error code.
+int WriteAll(wxFile& file, std::string& buffer)
+{
+    wxLogNull quiet;
     const char* p = buffer.data();
     size_t left = buffer.size();
     while (left > 0)
     {
         const size_t n = file.Write(p, left);
         if (n == 0)
-            return false;
+            return ErrorOf(file);
         p += n;
         left -= n;
     }
     buffer.clear();
-    return true;
+    return 0;
 }
 
-// The mode the new file gets: the old file's, or what a plain create would give.
-int ModeFor(const wxString& path)
+// Every line, in blocks: 0, or the error code of the write that failed.
+int WriteLines(wxFile& file, const wxString& firstLine, size_t count,
+               const std::function<wxString(size_t)>& lineAt)
 {
-    wxStructStat st;
-    if (wxStat(path, &st) == 0)
-        return st.st_mode & 07777;
+    std::string buffer;
+    buffer.reserve(FlushSize + 4096);
+    KivAppendBytes(firstLine, buffer);
+    buffer += '\n';
+    for (size_t i = 0; i < count; ++i)
+    {
+        KivAppendBytes(lineAt(i), buffer);
+        buffer += '\n';
+        if (buffer.size() >= FlushSize)
+        {
+            if (const int err = WriteAll(file, buffer))
+                return err;
+        }
+    }
+    return WriteAll(file, buffer);
+}
+
+// To the disk, then closed: 0, or the error code.
+int Finish(wxFile& file)
+{
+    wxLogNull quiet;
+    if (!file.Flush() || !file.Close())
+        return ErrorOf(file);
+    return 0;
+}
+
+// What a plain create gives a new file.
+mode_t NewFileMode()
+{
     const mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
+}
+
+// Reasons a temporary file cannot be made beside a file that the user may
+// write, which do not stop writing the file itself: the folder refuses new
+// names, or the temporary name is longer than the file system allows. Want
+// of descriptors or space is no such reason: cutting the old file short
+// then would lose it.
+bool OnlyTheTemporaryFileIsRefused(int err)
+{
+    return err == EACCES || err == EPERM || err == EROFS || err == ENAMETOOLONG;
+}
+
+// The plain write: the file cut to zero length and written where it stands.
+bool WriteInPlace(const wxString& path, const wxString& firstLine, size_t count,
+                  const std::function<wxString(size_t)>& lineAt)
+{
+    wxFile file;
+    bool created;
+    {
+        wxLogNull quiet;
+        created = file.Create(path, true, wxS_DEFAULT);
+    }
+    if (!created)
+    {
+        wxLogSysError(ErrorOf(file), _("can't create file '%s'"), path);
+        return false;
+    }
+    int err = WriteLines(file, firstLine, count, lineAt);
+    if (err == 0)
+        err = Finish(file);
+    if (err != 0)
+    {
+        wxLogSysError(err, _("Write error on file '%s'"), path);
+        return false;
+    }
+    return true;
 }
 
 // The temporary file goes unless it was renamed into place.
 class TempFileGuard
 {
 public:
-    explicit TempFileGuard(const wxString& path) : m_path(path) {}
+    explicit TempFileGuard(const std::string& path) : m_path(path) {}
     ~TempFileGuard()
     {
         if (!m_path.empty())
-            wxRemoveFile(m_path);
+            unlink(m_path.c_str());
     }
     void Release() { m_path.clear(); }
 
 private:
-    wxString m_path;
+    std::string m_path;
 };
 
 // The variable's bytes as a path: wxGetEnv converts through the C library's
@@ -158,38 +232,64 @@ wxString KivFormatRandomLine(bool random)
 bool KivWriteLineFile(const wxString& path, const wxString& firstLine, size_t count,
                       const std::function<wxString(size_t)>& lineAt)
 {
+    // The names go to the system as wxFile would pass them.
+    const wxCharBuffer target = path.fn_str();
+    if (target.length() == 0)
+    {
+        wxLogSysError(ENOENT, _("can't create file '%s'"), path);
+        return false;
+    }
+    // rename() replaces a file whatever its own permission bits say: a file
+    // that the user may not write is refused, as opening it would be.
+    struct stat old;
+    const bool exists = stat(target.data(), &old) == 0;
+    if (exists && access(target.data(), W_OK) != 0)
+    {
+        const int err = errno;
+        wxLogSysError(err, _("can't create file '%s'"), path);
+        return false;
+    }
     // wxTempFile::Commit removes the old file before the rename, so a process
     // killed in between leaves none. A temporary file beside it (so the
     // rename never crosses file systems) and one rename() replace it whole.
-    // The trailing dot keeps the whole name in the prefix.
-    wxFile file;
-    const wxString temp = wxFileName::CreateTempFileName(path + ".", &file);
-    if (temp.empty() || !file.IsOpened())
-        return false; // reported by the library
-    TempFileGuard guard(temp);
-    std::string buffer;
-    buffer.reserve(FlushSize + 4096);
-    KivAppendBytes(firstLine, buffer);
-    buffer += '\n';
-    for (size_t i = 0; i < count; ++i)
+    // The temporary name is the whole name, a dot and six random characters.
+    std::string temp(target.data(), target.length());
+    temp += ".XXXXXX";
+    const int fd = mkstemp(&temp[0]);
+    if (fd < 0)
     {
-        KivAppendBytes(lineAt(i), buffer);
-        buffer += '\n';
-        if (buffer.size() >= FlushSize && !WriteAll(file, buffer))
-            return false;
-    }
-    if (!WriteAll(file, buffer) || !file.Flush() || !file.Close())
+        const int err = errno;
+        if (OnlyTheTemporaryFileIsRefused(err))
+            return WriteInPlace(path, firstLine, count, lineAt);
+        wxLogSysError(err, _("can't create file '%s'"), path);
         return false;
-    if (wxChmod(temp, static_cast<mode_t>(ModeFor(path))) != 0)
+    }
+    TempFileGuard guard(temp);
+    wxFile file(fd);
+    int err = WriteLines(file, firstLine, count, lineAt);
+    if (err == 0)
     {
-        wxLogSysError(_("Failed to set permissions for the file \"%s\""), temp);
+        // The old file's bits, or what a plain create would give.
+        const mode_t mode = exists ? (old.st_mode & 07777) : NewFileMode();
+        if (fchmod(fd, mode) != 0)
+        {
+            const int chmodErr = errno;
+            wxLogSysError(chmodErr, _("Failed to set permissions for the file \"%s\""), path);
+            return false;
+        }
+        err = Finish(file);
+    }
+    if (err != 0)
+    {
+        wxLogSysError(err, _("Write error on file '%s'"), path);
         return false;
     }
     // wxRenameFile would copy over the old file when rename() fails, which is
     // the non-atomic replacement this avoids.
-    if (wxRename(temp, path) != 0)
+    if (rename(temp.c_str(), target.data()) != 0)
     {
-        wxLogSysError(_("File '%s' couldn't be renamed '%s'"), temp, path);
+        const int renameErr = errno;
+        wxLogSysError(renameErr, "can't replace file '%s'", path);
         return false;
     }
     guard.Release();

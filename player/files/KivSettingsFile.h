@@ -36,11 +36,17 @@ bool KivParseRandomLine(const wxString& line, bool& random);
 wxString KivFormatRandomLine(bool random);
 
 // Writes firstLine and then lineAt(0) .. lineAt(count - 1), each followed by
-// "\n", as bytes (KivToBytes), no "\r", no byte-order mark. The file is
-// written under a temporary name in the same folder and renamed over path
-// only when every write succeeded, with the old file's permission bits (or
-// 0666 less the umask); otherwise path keeps its old content, no temporary
-// file is left and the failure has gone to wxLog.
+// "\n", as bytes (KivToBytes), no "\r", no byte-order mark.
+// - An existing path that the user may not write (access W_OK) is left as it
+//   is and the save fails, as creating the file would.
+// - Otherwise the lines go to a temporary file in the same folder, renamed
+//   over path only when every write succeeded, with the old file's
+//   permission bits (or 0666 less the umask); on failure path keeps its old
+//   content and no temporary file is left.
+// - When the folder or the length of the name allows no temporary file
+//   there, path itself is cut to zero length and written, as a plain write
+//   would; a failure then may leave it incomplete.
+// Every failure goes to wxLog naming path, never the temporary file.
 bool KivWriteLineFile(const wxString& path, const wxString& firstLine, size_t count,
                       const std::function<wxString(size_t)>& lineAt);
 

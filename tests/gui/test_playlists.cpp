@@ -1,6 +1,7 @@
 // Saving the library to a playlist file and loading playlist files into it.
 // The file dialogs are modal, so the tests give the path straight to the
 // saving and loading steps behind them.
+#include "KivAsUser.h"
 #include "KivDlgTestAccess.h"
 #include "KivFakeMediaBackend.h"
 #include "KivTestSupport.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -197,4 +199,61 @@ TEST_F(PlaylistTest, FailedSaveKeepsTheOldPlaylist)
     p.SavePlaylist(folder + "/missing/list.vepl");
     EXPECT_FALSE(log.Messages().empty());
     EXPECT_FALSE(wxDirExists(folder + "/missing"));
+}
+
+// The chosen file as the user protected it, and names the folder or the file
+// system would not let a temporary file beside it have. Mode bits stop only
+// an ordinary user.
+TEST_F(PlaylistTest, SaveRespectsTheUsersProtectionAsOrdinaryUser)
+{
+    if ( !KivRunAsOrdinaryUser() )
+        return;
+    KivDlgTestAccess p(dialog);
+    SetRows(p, {"/m/a.mp3", "/m/caf\xe9.mp3"});
+    const std::string old = Playlist({"/m/old.mp3"});
+    const std::string saved = Playlist({"/m/a.mp3", "/m/caf\xe9.mp3"});
+    const std::string longName = std::string(250, 'n') + ".vepl"; // 255 bytes
+    struct Case
+    {
+        const char* label;
+        std::string name;
+        int fileMode;   // -1: no file before
+        int folderMode;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"over a read-only playlist: refused", "list.vepl", 0444, 0755, false},
+        {"over a writable playlist in a read-only folder: written", "list.vepl", 0644, 0555, true},
+        {"a new playlist in a read-only folder: refused", "list.vepl", -1, 0555, false},
+        {"a 255-byte name: written", longName, -1, 0755, true},
+        {"a 255-byte name over an old playlist: written", longName, 0640, 0755, true},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        const wxString folder = KivTempDir();
+        const wxString file = folder + "/" + KivTextOf(c.name);
+        const std::string fileBytes = KivBytesOf(file);
+        if ( c.fileMode >= 0 )
+        {
+            KivWriteBytes(file, old);
+            ASSERT_EQ(chmod(fileBytes.c_str(), c.fileMode), 0);
+        }
+        ASSERT_EQ(chmod(KivBytesOf(folder).c_str(), c.folderMode), 0);
+        KivLogCapture log;
+        p.SavePlaylist(file);
+        chmod(KivBytesOf(folder).c_str(), 0755);
+        EXPECT_EQ(log.Messages().size(), c.saved ? 0u : 1u);
+        for ( const wxString& said : log.Messages() )
+            EXPECT_TRUE(said.Contains("'" + file + "'")) << "names the chosen file: " << said;
+        const std::string before = c.fileMode >= 0 ? old : "";
+        EXPECT_EQ(KivReadBytes(file), c.saved ? saved : before);
+        struct stat st;
+        if ( c.fileMode >= 0 && stat(fileBytes.c_str(), &st) == 0 )
+        {
+            EXPECT_EQ(static_cast<int>(st.st_mode & 07777), c.fileMode) << "the file keeps its mode";
+        }
+        EXPECT_EQ(KivFolderNames(folder).size(), c.saved || c.fileMode >= 0 ? 1u : 0u)
+            << "nothing else is left in the folder";
+    }
 }

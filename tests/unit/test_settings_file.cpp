@@ -2,6 +2,7 @@
 #include "player/files/KivSettingsFile.h"
 #include "player/files/KivText.h"
 
+#include "KivAsUser.h"
 #include "fixtures/KivFilesTestSupport.h"
 
 #include <wx/filename.h>
@@ -202,6 +203,7 @@ TEST(KivSettingsFile, FailedRenameLeavesNoTemporaryFile)
     LogCapture log;
     EXPECT_FALSE(WriteRows(dir.Path("settings.vemo"), true, {"/m/a.mp3"}));
     EXPECT_GE(log.Errors(), 1);
+    EXPECT_TRUE(log.Text().Contains("'" + dir.Path("settings.vemo") + "'")) << log.Text();
     EXPECT_EQ(kivtest::ListFolder(dir.Bytes()), std::vector<std::string>{"settings.vemo"});
     EXPECT_EQ(ReadBytes(dir.Bytes("settings.vemo/keep")), "x");
 }
@@ -235,16 +237,16 @@ TEST(KivSettingsFile, NonUtf8FolderAndFileName)
 // Ways to make a save fail; each must leave the old file as it was.
 enum class Failure
 {
-    ReadOnlyFolder, // for root too: the folder is also made immutable
+    ReadOnlyFile, // for root too: the file is also made immutable
     NoFileDescriptors,
     FileSizeLimit,
 };
 
-// Root writes into a folder whatever its mode bits; the immutable flag of
-// the file system stops root as well. False where the file system has none.
-bool SetImmutable(const std::string& folder, bool on)
+// Root writes a file whatever its mode bits; the immutable flag of the file
+// system stops root as well. False where the file system has none.
+bool SetImmutable(const std::string& path, bool on)
 {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0)
         return false;
     int flags = 0;
@@ -286,7 +288,7 @@ TEST(KivSettingsFile, FailedSaveKeepsTheOldFile)
     std::vector<std::string> rows;
     for (int i = 0; i < 20000; ++i)
         rows.push_back("/m/new " + std::to_string(i) + ".mp3");
-    for (Failure failure : {Failure::ReadOnlyFolder, Failure::NoFileDescriptors, Failure::FileSizeLimit})
+    for (Failure failure : {Failure::ReadOnlyFile, Failure::NoFileDescriptors, Failure::FileSizeLimit})
     {
         SCOPED_TRACE(static_cast<int>(failure));
         TempDir dir;
@@ -299,11 +301,11 @@ TEST(KivSettingsFile, FailedSaveKeepsTheOldFile)
             Restorer restore;
             switch (failure)
             {
-            case Failure::ReadOnlyFolder:
-                ASSERT_EQ(chmod(dir.Bytes().c_str(), 0555), 0);
-                if (geteuid() == 0 && !SetImmutable(dir.Bytes(), true))
+            case Failure::ReadOnlyFile:
+                ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+                if (geteuid() == 0 && !SetImmutable(file, true))
                 {
-                    chmod(dir.Bytes().c_str(), 0700);
+                    chmod(file.c_str(), 0600);
                     GTEST_SKIP() << "no immutable flag here, and root ignores the mode bits";
                 }
                 break;
@@ -330,15 +332,85 @@ TEST(KivSettingsFile, FailedSaveKeepsTheOldFile)
             }
             written = WriteRows(path, false, rows);
         }
-        if (failure == Failure::ReadOnlyFolder && geteuid() == 0)
-            SetImmutable(dir.Bytes(), false);
-        chmod(dir.Bytes().c_str(), 0700);
+        if (failure == Failure::ReadOnlyFile && geteuid() == 0)
+            SetImmutable(file, false);
+        chmod(file.c_str(), 0600);
         EXPECT_FALSE(written);
         EXPECT_EQ(ReadBytes(file), old);
         EXPECT_GE(log.Errors(), 1) << "the failure reaches the log";
+        EXPECT_TRUE(log.Text().Contains("'" + path + "'")) << "it names the file: " << log.Text();
         EXPECT_EQ(kivtest::ListFolder(dir.Bytes()), std::vector<std::string>{"settings.vemo"})
             << "no temporary file left behind";
     }
+}
+
+// The user's protection of a file and of its folder, which root would pass.
+TEST(KivSettingsFile, ProtectionAsOrdinaryUser)
+{
+    if (!KivRunAsOrdinaryUser())
+        return;
+    const std::string old = "1\n/m/old.mp3\n";
+    const std::string written = "0\n/m/new.mp3\n";
+    const std::string longName(255, 'n'); // the longest name; no room for a temporary suffix
+    struct Case
+    {
+        const char* label;
+        std::string name;
+        int fileMode;   // -1: no file there before
+        int folderMode;
+        bool saved;
+        int modeAfter;  // -1: no file afterwards
+    };
+    const Case cases[] = {
+        {"read-only file", "settings.vemo", 0444, 0755, false, 0444},
+        {"file without any permission", "settings.vemo", 0000, 0755, false, 0000},
+        {"writable file in a read-only folder: written in place", "list.vepl", 0640, 0555, true, 0640},
+        {"read-only file in a read-only folder", "list.vepl", 0444, 0555, false, 0444},
+        {"no file yet in a read-only folder", "list.vepl", -1, 0555, false, -1},
+        {"longest name, no file yet", longName, -1, 0755, true, 0644},
+        {"longest name over an old file: written in place", longName, 0600, 0755, true, 0600},
+        {"longest name in a read-only folder", longName, 0664, 0555, true, 0664},
+        {"longest name, read-only file", longName, 0444, 0755, false, 0444},
+    };
+    const mode_t oldMask = umask(022);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string file = dir.Bytes(c.name);
+        if (c.fileMode >= 0)
+        {
+            ASSERT_TRUE(WriteBytes(file, old));
+            ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+        }
+        ASSERT_EQ(chmod(dir.Bytes().c_str(), c.folderMode), 0);
+        const wxString path = dir.Path(c.name);
+        LogCapture log;
+        EXPECT_EQ(WriteRows(path, false, {"/m/new.mp3"}), c.saved);
+        EXPECT_EQ(log.Errors(), c.saved ? 0 : 1) << log.Text();
+        if (!c.saved)
+        {
+            EXPECT_TRUE(log.Text().StartsWith("can't create file '" + path + "' (error "))
+                << "as creating the file would say, naming it: " << log.Text();
+        }
+        struct stat st;
+        const bool there = stat(file.c_str(), &st) == 0;
+        EXPECT_EQ(there, c.modeAfter >= 0);
+        if (!there)
+        {
+            EXPECT_TRUE(kivtest::ListFolder(dir.Bytes()).empty());
+        }
+        else
+        {
+            EXPECT_EQ(static_cast<int>(st.st_mode & 07777), c.modeAfter);
+            chmod(file.c_str(), 0600);
+            EXPECT_EQ(ReadBytes(file), c.saved ? written : old);
+            EXPECT_EQ(kivtest::ListFolder(dir.Bytes()), std::vector<std::string>{c.name})
+                << "nothing else is left in the folder";
+        }
+        chmod(dir.Bytes().c_str(), 0700);
+    }
+    umask(oldMask);
 }
 
 TEST(KivSettingsFile, SaveIntoMissingFolderFails)
