@@ -113,6 +113,9 @@ private:
     void LoadPlaylist(const wxString& file);
     void SavePlaylist(const wxString& file);
     wxString PathCellAt(size_t row) const;
+    // The settings file existed at start but could not be read: it holds a
+    // library this run never saw.
+    bool SettingsUnreadable = false;
 
     wxMenu* PlaylistMenu;
     wxMenu* PlayMenu;

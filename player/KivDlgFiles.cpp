@@ -28,7 +28,10 @@ void KivDlg::ReadSettings()
     KivLineReader reader(where.file);
     wxString line;
     if ( !reader.Next(line) )
+    {
+        SettingsUnreadable = KivReportUnreadableSettings(where.file, reader.Error());
         return;
+    }
     bool random = false;
     if ( KivParseRandomLine(line, random) )
         RandomCheckbox->SetValue(random);
@@ -38,12 +41,15 @@ void KivDlg::ReadSettings()
         if ( !line.empty() )
             AppendRow(KivCutDirectory(line), KivCutName(line), line);
     }
+    SettingsUnreadable = KivReportUnreadableSettings(where.file, reader.Error());
 }
 
 void KivDlg::OnClose(wxCloseEvent& WXUNUSED(event))
 {
     KivSettingsLocation where;
-    if ( KivLocateSettings(where) )
+    // A settings file that could not be read at start is kept aside first
+    // or, failing that, not written over.
+    if ( KivLocateSettings(where) && (!SettingsUnreadable || KivSetAsideSettings(where)) )
     {
         DebugLog(where.folder);
         if ( !wxFileName(where.file).DirExists() )

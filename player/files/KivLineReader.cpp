@@ -4,11 +4,19 @@
 
 #include <wx/log.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace
 {
 const size_t BlockSize = 256 * 1024;
+
+// The library keeps the error of a failed call; EIO stands in should it
+// have none, so a failure never reads as success.
+int ErrorOf(const wxFile& file)
+{
+    return file.GetLastError() != 0 ? file.GetLastError() : EIO;
+}
 
 size_t WithoutCarriageReturn(const char* line, size_t length)
 {
@@ -39,7 +47,10 @@ KivLineReader::KivLineReader(const wxString& path)
     // An unreadable file is passed over in silence.
     wxLogNull quiet;
     if (!m_file.Open(path, wxFile::read))
+    {
         m_atEnd = true;
+        m_error = ErrorOf(m_file);
+    }
 }
 
 bool KivLineReader::Fill()
@@ -63,6 +74,8 @@ bool KivLineReader::Fill()
         m_buffer.resize(old);
         m_atEnd = true;
         m_failed = got != 0;
+        if (m_failed)
+            m_error = ErrorOf(m_file);
         m_file.Close();
         return false;
     }

@@ -33,6 +33,12 @@ public:
     // The same, as bytes valid until the next call.
     bool NextBytes(const char*& data, size_t& length);
 
+    // Why the file could not be read: the system's error code of the open or
+    // the read that failed, 0 while none has (a whole file ends with 0). The
+    // lines yielded are the same either way; a caller that must not mistake
+    // an unreadable file for an empty one asks here.
+    int Error() const { return m_error; }
+
 private:
     bool Fill();
 
@@ -42,6 +48,7 @@ private:
     size_t m_scanned = 0; // bytes after m_begin known to hold no "\n"
     bool m_atEnd = false;
     bool m_failed = false;
+    int m_error = 0;
 };
 
 #endif

@@ -295,3 +295,36 @@ bool KivWriteLineFile(const wxString& path, const wxString& firstLine, size_t co
     guard.Release();
     return true;
 }
+
+bool KivReportUnreadableSettings(const wxString& file, int errorCode)
+{
+    if (errorCode == 0)
+        return false;
+    wxLogSysError(errorCode, "Could not read the library file '%s'", file);
+    return true;
+}
+
+wxString KivSetAsideName(const KivSettingsLocation& where)
+{
+    return where.file + ".old";
+}
+
+bool KivSetAsideSettings(const KivSettingsLocation& where)
+{
+    const wxString aside = KivSetAsideName(where);
+    // A plain rename: wxRenameFile would fall back to copying.
+    if (wxRename(where.file, aside) == 0)
+    {
+        wxLogWarning("The library file '%s' could not be read; it was kept as '%s', "
+                     "and the library is saved in a new file",
+                     where.file, aside);
+        return true;
+    }
+    const int err = errno;
+    if (err == ENOENT)
+        return true; // gone meanwhile: nothing left to keep
+    wxLogSysError(err, "The library file '%s' could not be read, nor kept as '%s'; "
+                       "it was left as it is and the library was not saved",
+                  where.file, aside);
+    return false;
+}

@@ -50,4 +50,18 @@ wxString KivFormatRandomLine(bool random);
 bool KivWriteLineFile(const wxString& path, const wxString& firstLine, size_t count,
                       const std::function<wxString(size_t)>& lineAt);
 
+// A settings file that could not be read at start holds a library the run
+// never saw; it must not be written over.
+// Logs, once, that the file could not be read and why; true when errorCode
+// (a KivLineReader::Error) says it was not read.
+bool KivReportUnreadableSettings(const wxString& file, int errorCode);
+
+// Where such a file is kept: "settings.vemo.old" beside it.
+wxString KivSetAsideName(const KivSettingsLocation& where);
+
+// Moves such a file to KivSetAsideName before a new one is written, and says
+// so through wxLog. False, and nothing may be written, when it is there but
+// could not be moved; that too is logged. A file gone meanwhile needs no move.
+bool KivSetAsideSettings(const KivSettingsLocation& where);
+
 #endif

@@ -1,5 +1,6 @@
 // The settings file through the real dialog: what a start reads, what a close
 // writes, where the file lives, failed writes, and the real program's close.
+#include "KivAsUser.h"
 #include "KivDlgTestAccess.h"
 #include "KivFakeMediaBackend.h"
 #include "KivTestSupport.h"
@@ -18,7 +19,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +211,14 @@ TEST_F(SettingsTest, OddFilesStartFine)
         Paint();
         KivClosePlayer(dialog);
         EXPECT_EQ(KivReadBytes(SettingsFile(base)), Expected(random, rows));
+        // The file that could not be read is kept aside, not written over.
+        std::vector<std::string> names{"settings.vemo"};
+        if ( c.unreadable )
+        {
+            names.push_back("settings.vemo.old");
+            EXPECT_EQ(KivReadBytes(SettingsFile(base) + ".old"), c.bytes);
+        }
+        EXPECT_EQ(KivFolderNames(SettingsFolder(base)), names);
     }
 }
 
@@ -382,6 +394,112 @@ TEST_F(SettingsTest, FailedWriteKeepsTheOldFile)
         EXPECT_EQ(KivFolderNames(SettingsFolder(base)), std::vector<std::string>{"settings.vemo"})
             << "no temporary file is left";
         EXPECT_FALSE(log.Messages().empty()) << "the failure reaches the log";
+    }
+}
+
+// What the user's protection of the settings file, and a file that could not
+// be read, do to a start and a close. Mode bits stop only an ordinary user.
+TEST_F(SettingsTest, ProtectedOrUnreadableFileAsOrdinaryUser)
+{
+    if ( !KivRunAsOrdinaryUser() )
+        return;
+    const std::string old = "1\n/m/old.mp3\n";
+    const std::string fresh = Expected(false, {"/m/new.mp3"});
+    const std::string none = "<none>";
+    struct Case
+    {
+        const char* label;
+        int fileMode;          // -1: a folder stands where the file should be
+        int folderMode;        // of the settings folder, from start to close
+        bool removedMeanwhile; // the file goes while the player runs
+        Rows startRows;
+        bool startMessage;     // the start says that the file could not be read
+        std::string after;     // the settings file after the close; none: no file
+        std::string aside;     // settings.vemo.old after the close
+        std::string closeSays; // a piece of the one message at close; empty: none
+    };
+    const wxString base = KivTempDir();
+    const wxString file = SettingsFile(base);
+    const wxString aside = file + ".old";
+    const Case cases[] = {
+        {"read-only file: read, and left as it is", 0444, 0755, false, {"/m/old.mp3"}, false, old, none,
+         "can't create file '" + KivBytesOf(file) + "' (error 13: "},
+        {"unreadable file: kept aside, the new library written", 0000, 0755, false, {}, true, fresh, old,
+         "kept as '" + KivBytesOf(aside) + "'"},
+        {"unreadable file in a read-only folder: nothing written", 0000, 0555, false, {}, true, old, none,
+         "nor kept as '" + KivBytesOf(aside) + "'"},
+        {"unreadable file removed meanwhile: the new library written", 0000, 0755, true, {}, true, fresh,
+         none, ""},
+        {"a folder where the file should be: unchanged", -1, 0755, false, {}, false, none, none,
+         "can't replace file '" + KivBytesOf(file) + "' (error 21: "},
+    };
+    const std::string fileBytes = KivBytesOf(file);
+    const std::string folderBytes = KivBytesOf(SettingsFolder(base));
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        wxFileName::Rmdir(SettingsFolder(base), wxPATH_RMDIR_RECURSIVE);
+        if ( c.fileMode >= 0 )
+        {
+            PutSettings(base, old);
+            ASSERT_EQ(chmod(fileBytes.c_str(), c.fileMode), 0);
+        }
+        else
+        {
+            ASSERT_TRUE(wxFileName::Mkdir(file, 0777, wxPATH_MKDIR_FULL));
+            KivWriteBytes(file + "/keep", "x");
+        }
+        ASSERT_EQ(chmod(folderBytes.c_str(), c.folderMode), 0);
+        {
+            KivLogCapture log;
+            dialog = KivOpenPlayer(base);
+            EXPECT_EQ(log.Messages().size(), c.startMessage ? 1u : 0u);
+            if ( c.startMessage && !log.Messages().empty() )
+            {
+                const wxString& said = log.Messages()[0];
+                EXPECT_TRUE(said.Contains("'" + file + "'")) << said;
+                EXPECT_TRUE(said.Contains(strerror(EACCES))) << said;
+            }
+        }
+        KivDlgTestAccess p(dialog);
+        ExpectRows(p, c.startRows);
+        p.AddFile("/m/new.mp3");
+        p.Random()->SetValue(false);
+        if ( c.removedMeanwhile )
+        {
+            ASSERT_EQ(unlink(fileBytes.c_str()), 0);
+        }
+        KivLogCapture log;
+        KivClosePlayer(dialog);
+        EXPECT_EQ(log.Messages().size(), c.closeSays.empty() ? 0u : 1u);
+        if ( !c.closeSays.empty() && !log.Messages().empty() )
+        {
+            EXPECT_TRUE(KivBytesOf(log.Messages()[0]).find(c.closeSays) != std::string::npos)
+                << log.Messages()[0];
+        }
+        // Readable again, to compare.
+        chmod(folderBytes.c_str(), 0755);
+        chmod(KivBytesOf(aside).c_str(), 0600);
+        if ( c.fileMode >= 0 )
+        {
+            chmod(fileBytes.c_str(), 0600);
+            EXPECT_EQ(wxFileExists(file) ? KivReadBytes(file) : none, c.after);
+        }
+        else
+        {
+            EXPECT_TRUE(wxDirExists(file));
+            EXPECT_EQ(KivFolderNames(file), std::vector<std::string>{"keep"});
+            EXPECT_EQ(KivReadBytes(file + "/keep"), "x");
+        }
+        EXPECT_EQ(wxFileExists(aside) ? KivReadBytes(aside) : none, c.aside);
+        std::vector<std::string> names{"settings.vemo"};
+        if ( c.aside != none )
+            names.push_back("settings.vemo.old");
+        if ( c.after == none && c.fileMode >= 0 )
+            names.erase(names.begin());
+        std::vector<std::string> found = KivFolderNames(SettingsFolder(base));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, names) << "no temporary file is left";
     }
 }
 

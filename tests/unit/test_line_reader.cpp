@@ -1,10 +1,13 @@
 #include "player/files/KivLineReader.h"
 #include "player/files/KivText.h"
 
+#include "KivAsUser.h"
 #include "fixtures/KivFilesTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -173,18 +176,49 @@ TEST(KivLineReader, LinesAcrossReadBlocks)
 
 TEST(KivLineReader, UnreadableFilesYieldNothingSilently)
 {
+    // Mode bits stop only an ordinary user.
+    if (!KivRunAsOrdinaryUser())
+        return;
     TempDir dir;
     ASSERT_EQ(mkdir(dir.Bytes("folder").c_str(), 0755), 0);
-    const wxString paths[] = {dir.Path("missing"), dir.Path("folder"), wxString()};
-    for (const wxString& path : paths)
+    ASSERT_TRUE(WriteBytes(dir.Bytes("locked"), "1\n/m/a.mp3\n"));
+    ASSERT_EQ(chmod(dir.Bytes("locked").c_str(), 0), 0);
+    ASSERT_TRUE(WriteBytes(dir.Bytes("empty"), ""));
+    struct Case
     {
-        SCOPED_TRACE(path.ToStdString());
+        const char* label;
+        wxString path;
+        int error; // what Error() tells afterwards
+    };
+    const Case cases[] = {
+        {"missing", dir.Path("missing"), ENOENT},
+        {"a folder: opened, but the read fails", dir.Path("folder"), EISDIR},
+        {"empty path", wxString(), ENOENT},
+        {"mode 0000", dir.Path("locked"), EACCES},
+        {"empty file: read to its end", dir.Path("empty"), 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
         kivtest::LogCapture log;
-        KivLineReader reader(path);
+        KivLineReader reader(c.path);
         wxString line;
         EXPECT_FALSE(reader.Next(line));
         EXPECT_EQ(log.Text(), "");
+        EXPECT_EQ(reader.Error(), c.error) << strerror(reader.Error());
     }
+}
+
+TEST(KivLineReader, AWholeFileReportsNoError)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.Bytes("list"), "VEMO Playlist\n/m/a.mp3"));
+    KivLineReader reader(dir.Path("list"));
+    wxString line;
+    EXPECT_EQ(reader.Error(), 0) << "before the first line";
+    while (reader.Next(line))
+        EXPECT_EQ(reader.Error(), 0);
+    EXPECT_EQ(reader.Error(), 0) << "at the end";
 }
 
 TEST(KivLineReader, NonUtf8FileName)
