@@ -1,6 +1,7 @@
 // Library rows: their cells, the duplicate test, Add Files and Add Folder.
 #include "player/KivDlg.h"
 #include "player/KivIds.h"
+#include "player/files/KivFolderWalk.h"
 #include "player/rules/KivPathRules.h"
 
 #include <wx/dir.h>
@@ -110,8 +111,9 @@ void KivDlg::AddFolder(wxString folder)
 {
     if ( wxDir::Exists(folder) )
     {
-        wxArrayString files;
-        wxDir::GetAllFiles(folder, &files, "*.mp3", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+        // Our own walk: wxDir's follows links into loops and matches the
+        // extension's letter case.
+        const wxArrayString files = KivFindMp3Files(folder);
         KivLibraryIndex index = IndexRows();
         for ( const wxString& file : files )
         {

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using RowsTest = KivPlayerTest;
 
 TEST_F(RowsTest, DuplicateTest)
@@ -123,4 +126,67 @@ TEST_F(RowsTest, AddFolderAfterAddFilesOfTheSameFile)
     ASSERT_TRUE(p.AddFile(file));
     p.AddFolder(root);
     EXPECT_EQ(p.List()->GetItemCount(), 1);
+}
+
+namespace
+{
+std::vector<wxString> Sorted(std::vector<wxString> paths)
+{
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+void MakeLink(const wxString& target, const wxString& path)
+{
+    ASSERT_EQ(symlink(KivBytesOf(target).c_str(), KivBytesOf(path).c_str()), 0) << path;
+}
+
+}
+
+TEST_F(RowsTest, AddFolderTakesEveryLetterCaseAndRegularFilesOnly)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString root = KivTempDir();
+    const wxString lower = Touch(root, "a.mp3");
+    const wxString upper = Touch(root, "B.MP3");
+    const wxString mixed = Touch(root, "sub/c.Mp3");
+    ASSERT_EQ(mkfifo(KivBytesOf(root + "/fifo.mp3").c_str(), 0644), 0);
+    MakeLink("nowhere.mp3", root + "/dangling.mp3");
+    MakeLink("/dev/null", root + "/device.mp3");
+    MakeLink("a.mp3", root + "/link.mp3");
+
+    p.AddFolder(root);
+    const std::vector<wxString> paths = p.Column(KivDlg::COL_PATH);
+    EXPECT_EQ(Sorted(paths), Sorted({lower, upper, mixed, root + "/link.mp3"}));
+    EXPECT_EQ(IndexOf(paths, mixed), 0);
+    // The file-name rule as before: only the extension's case was new.
+    const long row = IndexOf(paths, upper);
+    ASSERT_NE(row, -1);
+    EXPECT_EQ(p.List()->GetItemText(row, KivDlg::COL_NAME), "B");
+    EXPECT_EQ(p.List()->GetItemText(0, KivDlg::COL_NAME), "c");
+    EXPECT_EQ(p.List()->GetItemText(0, KivDlg::COL_DIRECTORY), "sub");
+}
+
+TEST_F(RowsTest, AddFolderWalksLinksIntoLoopsOnce)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString root = KivTempDir();
+    const wxString own = Touch(root, "y.mp3");
+    const wxString x = Touch(root, "A/x.mp3");
+    const wxString z = Touch(root, "B/z.mp3");
+    // wxDir's walk listed each file 41 times with one such link and did not
+    // come back within a minute with two.
+    MakeLink("..", root + "/A/up");
+    MakeLink("..", root + "/B/up");
+    MakeLink("../A", root + "/B/sideways");
+
+    p.AddFolder(root);
+    const std::vector<wxString> paths = p.Column(KivDlg::COL_PATH);
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths.back(), own);
+    EXPECT_NE(IndexOf(paths, z), -1);
+    // A's file came once, by whichever road the walk took first.
+    const long viaA = IndexOf(paths, x);
+    const long viaB = IndexOf(paths, root + "/B/sideways/x.mp3");
+    EXPECT_TRUE((viaA == -1) != (viaB == -1)) << paths[0] << " " << paths[1];
 }
