@@ -2,6 +2,7 @@
 #include "player/KivDlg.h"
 #include "player/KivIds.h"
 #include "player/files/KivFolderWalk.h"
+#include "player/files/KivStorablePath.h"
 #include "player/rules/KivPathRules.h"
 
 #include <wx/dir.h>
@@ -78,12 +79,14 @@ void KivDlg::OnAddFiles(wxCommandEvent& WXUNUSED(event))
     DebugLog("Get Files list");
     wxArrayString paths;
     dialog.GetPaths(paths);
+    const size_t unstorable = KivLeaveOutUnstorable(paths);
     KivLibraryIndex index = IndexRows();
     for ( const wxString& path : paths )
     {
         DebugLog(path);
         AppendUnlisted(index, KivCutDirectory(path), KivCutName(path), path);
     }
+    KivReportUnstorable(unstorable);
 }
 
 void KivDlg::OnAddFolder(wxCommandEvent& WXUNUSED(event))
@@ -113,13 +116,15 @@ void KivDlg::AddFolder(wxString folder)
     {
         // Our own walk: wxDir's follows links into loops and matches the
         // extension's letter case.
-        const wxArrayString files = KivFindMp3Files(folder);
+        wxArrayString files = KivFindMp3Files(folder);
+        const size_t unstorable = KivLeaveOutUnstorable(files);
         KivLibraryIndex index = IndexRows();
         for ( const wxString& file : files )
         {
             const KivRowCells cells = KivFileNameCells(file);
             AppendUnlisted(index, cells.directory, cells.name, cells.path);
         }
+        KivReportUnstorable(unstorable);
     }
     LibraryList->Refresh(true, NULL);
 }
