@@ -153,7 +153,11 @@ wxArrayString KivFindMp3Files(const wxString& folder)
         return found;
 
     // Depth first without recursion: a deep tree costs memory, not stack.
-    std::string path;
+    // Each folder's path is turned into text once; its files' names are
+    // turned in after it in one reused buffer (the separator ends any byte
+    // sequence, so the pieces turn exactly as the whole path would).
+    const wxMBConv& conv = KivByteConv();
+    std::vector<wchar_t> text;
     while ( !stack.empty() )
     {
         Folder& current = stack.back();
@@ -169,13 +173,21 @@ wxArrayString KivFindMp3Files(const wxString& folder)
                 stack.push_back(std::move(sub));
             continue;
         }
-        for ( size_t at = 0; at < current.files.size(); )
+        if ( !current.files.empty() )
         {
-            const char* name = current.files.c_str() + at;
-            const size_t length = std::strlen(name);
-            at += length + 1;
-            path.assign(current.path).append(name, length);
-            found.Add(KivFromBytes(path.data(), path.size()));
+            // Each byte gives at most one character.
+            text.resize(current.path.size());
+            const size_t prefix = conv.ToWChar(text.data(), text.size(), current.path.data(),
+                                               current.path.size());
+            for ( size_t at = 0; at < current.files.size(); )
+            {
+                const char* name = current.files.c_str() + at;
+                const size_t length = std::strlen(name);
+                at += length + 1;
+                text.resize(prefix + length);
+                const size_t n = conv.ToWChar(text.data() + prefix, length, name, length);
+                found.Add(wxString(text.data(), prefix + n));
+            }
         }
         stack.pop_back();
     }
