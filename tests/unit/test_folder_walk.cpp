@@ -240,7 +240,7 @@ TEST(KivFolderWalk, LinksToFoldersAreFollowedOnce)
         const char* label;
         std::vector<std::string> folders;
         std::vector<std::string> files;
-        std::map<std::string, std::string> links; // path -> target
+        std::map<std::string, std::string> links; // path -> target ("@x": base/x)
         std::vector<std::string> found;           // files reached, as created
     };
     const Case cases[] = {
