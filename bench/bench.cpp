@@ -6,8 +6,10 @@
 // the cases named (for profiling one of them).
 #include "bench/KivBenchAccess.h"
 #include "platform/KivMedia.h"
+#include "player/files/KivFolderWalk.h"
 #include "player/files/KivLineReader.h"
 #include "player/files/KivSettingsFile.h"
+#include "player/files/KivText.h"
 #include "player/rules/KivPathRules.h"
 
 #include <wx/dir.h>
@@ -28,6 +30,8 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -288,6 +292,68 @@ void Print(FILE* out, const Line& line)
             line.baseline, ratio, static_cast<const char*>(floor.utf8_str()),
             static_cast<const char*>(line.target.utf8_str()), met ? "met" : "MISSED");
     fflush(out);
+}
+
+// The floor of any folder walk: opendir/readdir over the tree, recursing on
+// the type readdir gives (lstat only where it gives none), the extension
+// test, and each matching file's path built as bytes. No links followed, no
+// loop check, no text conversion.
+size_t BareWalk(const std::string& folder, std::vector<std::string>& paths)
+{
+    DIR* dir = opendir(folder.c_str());
+    if ( !dir )
+        return 0;
+    std::vector<std::string> subfolders;
+    const size_t before = paths.size();
+    std::string entry = folder + '/';
+    const size_t prefix = entry.size();
+    while ( const dirent* e = readdir(dir) )
+    {
+        const char* name = e->d_name;
+        if ( name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')) )
+            continue;
+        entry.resize(prefix);
+        entry += name;
+        unsigned char type = e->d_type;
+        if ( type == DT_UNKNOWN )
+        {
+            struct stat st;
+            type = lstat(entry.c_str(), &st) != 0 ? DT_UNKNOWN
+                 : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if ( type == DT_DIR )
+            subfolders.push_back(entry);
+        else if ( type == DT_REG && KivIsMp3Name(name, entry.size() - prefix) )
+            paths.push_back(entry);
+    }
+    closedir(dir);
+    for ( const std::string& sub : subfolders )
+        BareWalk(sub, paths);
+    return paths.size() - before;
+}
+
+// Add Folder's walk alone, beside that floor and beside wxDir's walk, which
+// the program used before, all on the same tree in the same run.
+template <class Add>
+void WalkLines(const Add& add, const wxString& tree, size_t n, int runs)
+{
+    const wxCharBuffer bytes = KivToBytes(tree);
+    const std::string root(bytes.data(), bytes.length());
+    size_t bare = 0, ours = 0, theirs = 0;
+    const double floor = Best(runs, nullptr, [&] {
+        std::vector<std::string> paths;
+        bare = BareWalk(root, paths);
+    });
+    const double walk = Best(runs, nullptr, [&] { ours = KivFindMp3Files(tree).size(); });
+    const double wxdir = Best(runs, nullptr, [&] {
+        wxArrayString files;
+        wxDir::GetAllFiles(tree, &files, "*.mp3", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+        theirs = files.size();
+    });
+    if ( bare != n || ours != n || theirs != n )
+        Fail(wxString::Format("the walks found %zu, %zu and %zu files of %zu", bare, ours, theirs, n));
+    add("2 folder walk (bare readdir)", n, walk, floor, -1, "<= 2", 2, false);
+    add("2 folder walk (wxDir::GetAllFiles)", n, walk, wxdir, -1, "<= 0.5", 0.5, false);
 }
 
 } // namespace
@@ -556,6 +622,8 @@ void KivBenchApp::Run()
                  : wxString("2 Add Folder into an empty list"),
             smallN, program, walk + floor, floor * 1e6 / smallN, "<= 1.3", 1.3, false);
     }
+    if ( Want(2) )
+        WalkLines(add, tree, smallN, fastRuns);
 
     // 3. Load Playlist onto other rows.
     if ( Want(3) )

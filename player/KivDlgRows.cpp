@@ -1,6 +1,8 @@
 // Library rows: their cells, the duplicate test, Add Files and Add Folder.
 #include "player/KivDlg.h"
 #include "player/KivIds.h"
+#include "player/files/KivFolderWalk.h"
+#include "player/files/KivStorablePath.h"
 #include "player/rules/KivPathRules.h"
 
 #include <wx/dir.h>
@@ -77,12 +79,14 @@ void KivDlg::OnAddFiles(wxCommandEvent& WXUNUSED(event))
     DebugLog("Get Files list");
     wxArrayString paths;
     dialog.GetPaths(paths);
+    const size_t unstorable = KivLeaveOutUnstorable(paths);
     KivLibraryIndex index = IndexRows();
     for ( const wxString& path : paths )
     {
         DebugLog(path);
         AppendUnlisted(index, KivCutDirectory(path), KivCutName(path), path);
     }
+    KivReportUnstorable(unstorable);
 }
 
 void KivDlg::OnAddFolder(wxCommandEvent& WXUNUSED(event))
@@ -110,14 +114,17 @@ void KivDlg::AddFolder(wxString folder)
 {
     if ( wxDir::Exists(folder) )
     {
-        wxArrayString files;
-        wxDir::GetAllFiles(folder, &files, "*.mp3", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+        // Our own walk: wxDir's follows links into loops and matches the
+        // extension's letter case.
+        wxArrayString files = KivFindMp3Files(folder);
+        const size_t unstorable = KivLeaveOutUnstorable(files);
         KivLibraryIndex index = IndexRows();
         for ( const wxString& file : files )
         {
             const KivRowCells cells = KivFileNameCells(file);
             AppendUnlisted(index, cells.directory, cells.name, cells.path);
         }
+        KivReportUnstorable(unstorable);
     }
     LibraryList->Refresh(true, NULL);
 }

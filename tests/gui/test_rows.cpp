@@ -1,12 +1,19 @@
 // Library rows: the duplicate test and Add Folder on real folders.
 #include "KivDlgTestAccess.h"
 #include "KivTestSupport.h"
+#include "player/files/KivSettingsFile.h"
 
+#include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/timer.h>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using RowsTest = KivPlayerTest;
 
@@ -123,4 +130,209 @@ TEST_F(RowsTest, AddFolderAfterAddFilesOfTheSameFile)
     ASSERT_TRUE(p.AddFile(file));
     p.AddFolder(root);
     EXPECT_EQ(p.List()->GetItemCount(), 1);
+}
+
+namespace
+{
+std::vector<wxString> Sorted(std::vector<wxString> paths)
+{
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+void MakeLink(const wxString& target, const wxString& path)
+{
+    ASSERT_EQ(symlink(KivBytesOf(target).c_str(), KivBytesOf(path).c_str()), 0) << path;
+}
+
+wxString SettingsFile()
+{
+    KivSettingsLocation where;
+    EXPECT_TRUE(KivLocateSettings(where));
+    return where.file;
+}
+
+// A GTK file chooser answered as a user would: every file of folder is
+// selected (Ctrl+A) and Open is pressed. Driven by a timer, since the test
+// itself waits inside ShowModal; after 5 s without the selection it cancels,
+// so a failure never leaves the dialog open.
+class FileChooserAnswer : public wxTimer
+{
+public:
+    FileChooserAnswer(const wxString& folder, size_t files) : m_folder(folder), m_files(files)
+    {
+        Start(20);
+    }
+
+    bool Answered() const { return m_answered; }
+
+    void Notify() override
+    {
+        GtkWidget* widget = ShownChooser();
+        if ( ++m_ticks > 250 )
+        {
+            Stop();
+            if ( widget )
+                gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+            return;
+        }
+        if ( !widget )
+            return;
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
+        if ( !m_opened )
+        {
+            gtk_file_chooser_set_current_folder(chooser, KivBytesOf(m_folder).c_str());
+            m_opened = true;
+            return;
+        }
+        // The folder loads in the background: select again until all are in.
+        gtk_file_chooser_select_all(chooser);
+        GSList* chosen = gtk_file_chooser_get_filenames(chooser);
+        const size_t count = g_slist_length(chosen);
+        g_slist_free_full(chosen, g_free);
+        if ( count != m_files )
+            return;
+        Stop();
+        m_answered = true;
+        gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+    }
+
+private:
+    // wxWidgets does not count its file dialog among its top-level windows.
+    static GtkWidget* ShownChooser()
+    {
+        GtkWidget* found = nullptr;
+        GList* windows = gtk_window_list_toplevels();
+        for ( GList* w = windows; w; w = w->next )
+            if ( GTK_IS_FILE_CHOOSER(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)) )
+                found = GTK_WIDGET(w->data);
+        g_list_free(windows);
+        return found;
+    }
+
+    wxString m_folder;
+    size_t m_files;
+    int m_ticks = 0;
+    bool m_opened = false;
+    bool m_answered = false;
+};
+}
+
+TEST_F(RowsTest, AddFolderTakesEveryLetterCaseAndRegularFilesOnly)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString root = KivTempDir();
+    const wxString lower = Touch(root, "a.mp3");
+    const wxString upper = Touch(root, "B.MP3");
+    const wxString mixed = Touch(root, "sub/c.Mp3");
+    ASSERT_EQ(mkfifo(KivBytesOf(root + "/fifo.mp3").c_str(), 0644), 0);
+    MakeLink("nowhere.mp3", root + "/dangling.mp3");
+    MakeLink("/dev/null", root + "/device.mp3");
+    MakeLink("a.mp3", root + "/link.mp3");
+
+    p.AddFolder(root);
+    const std::vector<wxString> paths = p.Column(KivDlg::COL_PATH);
+    EXPECT_EQ(Sorted(paths), Sorted({lower, upper, mixed, root + "/link.mp3"}));
+    EXPECT_EQ(IndexOf(paths, mixed), 0);
+    // The file-name rule as before: only the extension's case was new.
+    const long row = IndexOf(paths, upper);
+    ASSERT_NE(row, -1);
+    EXPECT_EQ(p.List()->GetItemText(row, KivDlg::COL_NAME), "B");
+    EXPECT_EQ(p.List()->GetItemText(0, KivDlg::COL_NAME), "c");
+    EXPECT_EQ(p.List()->GetItemText(0, KivDlg::COL_DIRECTORY), "sub");
+}
+
+TEST_F(RowsTest, AddFolderWalksLinksIntoLoopsOnce)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString root = KivTempDir();
+    const wxString own = Touch(root, "y.mp3");
+    const wxString x = Touch(root, "A/x.mp3");
+    const wxString z = Touch(root, "B/z.mp3");
+    // wxDir's walk listed each file 41 times with one such link and did not
+    // come back within a minute with two.
+    MakeLink("..", root + "/A/up");
+    MakeLink("..", root + "/B/up");
+    MakeLink("../A", root + "/B/sideways");
+
+    p.AddFolder(root);
+    const std::vector<wxString> paths = p.Column(KivDlg::COL_PATH);
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths.back(), own);
+    EXPECT_NE(IndexOf(paths, z), -1);
+    // A's file came once, by whichever road the walk took first.
+    const long viaA = IndexOf(paths, x);
+    const long viaB = IndexOf(paths, root + "/B/sideways/x.mp3");
+    EXPECT_TRUE((viaA == -1) != (viaB == -1)) << paths[0] << " " << paths[1];
+}
+
+// A name with a line feed would come back from the settings file as two
+// rows, the second a relative path; it is left out and the user told once.
+TEST_F(RowsTest, AddFolderLeavesOutAPathWithALineFeed)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString root = KivTempDir();
+    Touch(root, "new\nline.mp3");
+    const wxString ok = Touch(root, "ok.mp3");
+    {
+        KivLogCapture log;
+        p.AddFolder(root);
+        EXPECT_EQ(p.Column(KivDlg::COL_PATH), std::vector<wxString>{ok});
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_TRUE(log.Messages()[0].Contains("Warning: 1 file was not added")) << log.Messages()[0];
+    }
+    const wxString settings = SettingsFile();
+    KivClosePlayer(dialog);
+    EXPECT_EQ(KivReadBytes(settings), "0\n" + KivBytesOf(ok) + "\n");
+}
+
+TEST_F(RowsTest, AddFolderLineBreaksInFoldersAndInsideNames)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString root = KivTempDir();
+    Touch(root, "two\nlines/in.mp3");
+    Touch(root, "x\n.mp3");
+    // A carriage return inside a name survives a line file.
+    const wxString kept = Touch(root, "a\rb.mp3");
+    {
+        KivLogCapture log;
+        p.AddFolder(root);
+        EXPECT_EQ(p.Column(KivDlg::COL_PATH), std::vector<wxString>{kept});
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_TRUE(log.Messages()[0].Contains("Warning: 2 files were not added")) << log.Messages()[0];
+    }
+    {
+        // Every command that leaves files out says so; one that leaves
+        // nothing out says nothing.
+        KivLogCapture log;
+        p.AddFolder(root + "/two\nlines/..");
+        EXPECT_EQ(log.Messages().size(), 1u);
+        const wxString plain = KivTempDir();
+        Touch(plain, "plain.mp3");
+        p.AddFolder(plain);
+        EXPECT_EQ(log.Messages().size(), 1u);
+    }
+    const std::vector<wxString> rows = p.Column(KivDlg::COL_PATH);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], kept);
+    // What the settings file carries comes back whole.
+    const wxString appData = wxGetenv("APPDATA");
+    KivClosePlayer(dialog);
+    dialog = KivOpenPlayer(appData);
+    EXPECT_EQ(KivDlgTestAccess(dialog).Column(KivDlg::COL_PATH), rows);
+}
+
+TEST_F(RowsTest, AddFilesLeavesOutAPathWithALineFeed)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString root = KivTempDir();
+    Touch(root, "new\nline.mp3");
+    const wxString ok = Touch(root, "ok.mp3");
+    KivLogCapture log;
+    FileChooserAnswer answer(root, 2);
+    p.Menu(ID_MNU_ADDFILES);
+    ASSERT_TRUE(answer.Answered()) << "the file dialog did not take both files";
+    EXPECT_EQ(p.Column(KivDlg::COL_PATH), std::vector<wxString>{ok});
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_TRUE(log.Messages()[0].Contains("Warning: 1 file was not added")) << log.Messages()[0];
 }

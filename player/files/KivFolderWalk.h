@@ -1,0 +1,30 @@
+#ifndef KIV_FOLDER_WALK_H
+#define KIV_FOLDER_WALK_H
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <cstddef>
+
+// Whether a file name (its bytes) matches "*.mp3" with letter case ignored:
+// it ends in ".mp3", ".MP3", ".Mp3" and so on. A name that is only ".mp3"
+// matches too, as wxDir's pattern does once hidden files are asked for.
+bool KivIsMp3Name(const char* name, size_t length);
+
+// The mp3 files at and below folder, in the order Add Folder lists them: in
+// each folder first its subfolders, each walked in full in the order the
+// file system lists them, then the folder's own matching files; hidden files
+// and folders included. On a tree without links the paths are exactly those
+// wxDir::GetAllFiles(folder, "*.mp3", wxDIR_DEFAULT) gives, byte for byte
+// through KivFromBytes, but any letter case of the extension matches.
+//
+// Only regular files are listed (a link to one counts): a FIFO, socket or
+// device is no music file. Links to folders are followed, yet each folder is
+// walked once, known by its device and inode, so a link to a folder already
+// walked, to one of its parents or to a parent of folder adds nothing. What
+// cannot be read (a dangling link, a folder without access, an entry removed
+// meanwhile) is passed over in silence, as wxDir does, and the walk goes on.
+// Nothing is kept open between folders, so no depth runs out of descriptors.
+wxArrayString KivFindMp3Files(const wxString& folder);
+
+#endif
