@@ -47,15 +47,17 @@ void KivSetMediaBackendName(const wxString& className)
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace
 {
 // Long enough for any local file to preroll; a stall is taken as a refusal.
 const GstClockTime kLoadTimeout = 3 * GST_SECOND;
-// Measuring a length frame by frame reads the whole file; an hour of audio
-// takes a quarter of a second from the disk cache. Past this the estimate
-// stands rather than the window freezing.
+// Measuring a length frame by frame reads the whole file: about 3 ms for ten
+// minutes from the disk cache, far longer from a slow disk or share. Past
+// this the estimate stands rather than the window freezing.
 const std::chrono::milliseconds kScanBudget(1000);
 // A flushing seek re-prerolls in a few milliseconds.
 const GstClockTime kSeekTimeout = 1 * GST_SECOND;
@@ -119,27 +121,49 @@ wxCharBuffer DescriptorPath(int fd)
 }
 
 // libmpg123 reads through these, with offsets of its own (pread), so the
-// descriptor's position is never moved; a read past the budget fails and
-// ends the scan.
+// descriptor's position is never moved. It asks for a frame's few bytes at a
+// time; a block read ahead saves a system call per ask. A read past the
+// budget fails and ends the scan.
 struct ScanInput
 {
     int fd;
     off_t offset;
     std::chrono::steady_clock::time_point deadline;
+    char block[64 * 1024];
+    off_t blockStart;
+    size_t blockLength;
 };
 
 mpg123_ssize_t ScanRead(void* handle, void* buffer, size_t size)
 {
     ScanInput* in = static_cast<ScanInput*>(handle);
-    if ( std::chrono::steady_clock::now() > in->deadline )
+    char* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while ( done < size )
     {
-        errno = ETIMEDOUT;
-        return -1;
+        if ( in->offset < in->blockStart ||
+             in->offset >= in->blockStart + off_t(in->blockLength) )
+        {
+            if ( std::chrono::steady_clock::now() > in->deadline )
+            {
+                errno = ETIMEDOUT;
+                return -1;
+            }
+            const ssize_t got = pread(in->fd, in->block, sizeof in->block, in->offset);
+            if ( got < 0 )
+                return done ? mpg123_ssize_t(done) : -1;
+            in->blockStart = in->offset;
+            in->blockLength = size_t(got);
+            if ( got == 0 )
+                break;
+        }
+        const size_t at = size_t(in->offset - in->blockStart);
+        const size_t take = std::min(size - done, in->blockLength - at);
+        memcpy(out + done, in->block + at, take);
+        done += take;
+        in->offset += off_t(take);
     }
-    const ssize_t got = pread(in->fd, buffer, size, in->offset);
-    if ( got > 0 )
-        in->offset += got;
-    return got;
+    return mpg123_ssize_t(done);
 }
 
 off_t ScanSeek(void* handle, off_t offset, int whence)
@@ -180,13 +204,18 @@ bool ScanMpegLength(int fd, gint64* ms)
     mpg123_handle* mh = mpg123_new(nullptr, nullptr);
     if ( !mh )
         return false;
-    ScanInput in{fd, 0, std::chrono::steady_clock::now() + kScanBudget};
+    std::unique_ptr<ScanInput> in(new ScanInput);
+    in->fd = fd;
+    in->offset = 0;
+    in->deadline = std::chrono::steady_clock::now() + kScanBudget;
+    in->blockStart = 0;
+    in->blockLength = 0;
     bool measured = false;
     long rate = 0;
     int channels = 0, encoding = 0;
     if ( mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0) == MPG123_OK &&
          mpg123_replace_reader_handle(mh, ScanRead, ScanSeek, nullptr) == MPG123_OK &&
-         mpg123_open_handle(mh, &in) == MPG123_OK &&
+         mpg123_open_handle(mh, in.get()) == MPG123_OK &&
          mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK &&
          rate > 0 && mpg123_scan(mh) == MPG123_OK )
     {
