@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -219,6 +220,16 @@ TEST_F(MediaBackendTest, RefusedFilesGiveFalseAndNoEvent)
             close(sock);
     }
     EXPECT_FALSE(rescue.Rescued()) << "a FIFO was opened and waited on";
+
+    // A good file that cannot be opened just now is refused like the rest,
+    // and plays once it can be.
+    const wxString good = m_dir + "/good.mp3";
+    KivResourceLimit noFiles(RLIMIT_NOFILE, KivLowestFreeDescriptor());
+    EXPECT_FALSE(m_ctrl->Load(good));
+    noFiles.Restore();
+    EXPECT_TRUE(NothingMoreArrives());
+    EXPECT_TRUE(m_events.empty()) << m_events.size() << " events";
+    LoadGood(good);
 }
 
 TEST_F(MediaBackendTest, AwkwardPathsPlay)
