@@ -2,8 +2,8 @@
 // commands that grow with the library and sets each against the work no
 // implementation can avoid, done with the same toolkit in the same process.
 //   vemo_bench [--quick] [--cases 1,2,...]
-// N = 50,000 / 20,000, or a tenth of that with --quick; --cases runs only
-// the cases named (for profiling one of them).
+// N = 50,000 / 20,000 (200,000 missing files in case 8), or a tenth of that
+// with --quick; --cases runs only the cases named (for profiling one of them).
 #include "bench/KivBenchAccess.h"
 #include "platform/KivMedia.h"
 #include "player/files/KivFolderWalk.h"
@@ -354,6 +354,60 @@ void WalkLines(const Add& add, const wxString& tree, size_t n, int runs)
         Fail(wxString::Format("the walks found %zu, %zu and %zu files of %zu", bare, ours, theirs, n));
     add("2 folder walk (bare readdir)", n, walk, floor, -1, "<= 2", 2, false);
     add("2 folder walk (wxDir::GetAllFiles)", n, walk, wxdir, -1, "<= 0.5", 0.5, false);
+}
+
+// 8. A run of refusals: a library of count files that are all gone, one
+// activation, and the player tries each row once before it stops. The floor
+// is a bare stat() of the same paths, the least any refusal can cost.
+struct RefusalRun
+{
+    double program = 0;
+    double baseline = 0;
+};
+
+RefusalRun MissingRowsRun(const wxString& root, size_t count)
+{
+    const wxString gone = root + "/gone";
+    std::string text = "0\n";
+    std::vector<std::string> paths;
+    paths.reserve(count);
+    char line[256];
+    for ( size_t i = 0; i < count; ++i )
+    {
+        snprintf(line, sizeof line, "%s/Artist %03zu/Album %02zu/Track %06zu.mp3",
+                 static_cast<const char*>(gone.fn_str()), i / 1000, (i / 100) % 10, i);
+        paths.push_back(line);
+        text += line;
+        text += '\n';
+    }
+    const wxString settings = root + "/missing.vemo";
+    WriteText(settings, text);
+
+    RefusalRun run;
+    run.baseline = Best(3, nullptr, [&] {
+        struct stat st;
+        size_t found = 0;
+        for ( const std::string& path : paths )
+            found += stat(path.c_str(), &st) == 0;
+        if ( found )
+            Fail("a missing file exists");
+    });
+
+    KivDlg* dialog = OpenDialog(root, settings);
+    KivDlgTestAccess access(dialog);
+    if ( static_cast<size_t>(access.List()->GetItemCount()) != count )
+        Fail("start-up did not list every missing row");
+    wxListEvent activated(wxEVT_LIST_ITEM_ACTIVATED, access.List()->GetId());
+    activated.m_itemIndex = 0;
+    activated.SetEventObject(access.List());
+    run.program = Time([&] {
+        access.List()->GetEventHandler()->ProcessEvent(activated);
+        Settle(dialog);
+    });
+    if ( dialog->GetTitle() != "VEMO" )
+        Fail("a missing file played");
+    CloseDialog(dialog);
+    return run;
 }
 
 } // namespace
@@ -782,6 +836,13 @@ void KivBenchApp::Run()
         const double program = double(dialogFull - dialogEmpty) / bigN;
         const double bare = double(bareFull - bareEmpty) / bigN;
         add("7 peak RSS per row", bigN, program, bare, -1, "<= 1.2", 1.2, false, true);
+    }
+
+    if ( Want(8) )
+    {
+        const size_t n = m_quick ? 20000 : 200000;
+        const RefusalRun run = MissingRowsRun(m_root, n);
+        add("8 run of missing rows", n, run.program, run.baseline, -1, "< 1.5 s", 1.5, true);
     }
 
     printf("%-34s %6s %11s %11s %7s  %6s  %-7s\n", "case", "N", "program", "baseline", "ratio",

@@ -39,11 +39,26 @@ void KivSetMediaBackendName(const wxString& className)
 #include <wx/uri.h>
 
 #include <gst/gst.h>
+#include <mpg123.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
 
 namespace
 {
 // Long enough for any local file to preroll; a stall is taken as a refusal.
 const GstClockTime kLoadTimeout = 3 * GST_SECOND;
+// Measuring a length frame by frame reads the whole file: about 3 ms for ten
+// minutes from the disk cache, far longer from a slow disk or share. Past
+// this the estimate stands rather than the window freezing.
+const std::chrono::milliseconds kScanBudget(1000);
 // A flushing seek re-prerolls in a few milliseconds.
 const GstClockTime kSeekTimeout = 1 * GST_SECOND;
 
@@ -52,6 +67,171 @@ const guint kPlayFlagAudio = 1u << 1;
 const guint kPlayFlagSoftVolume = 1u << 4;
 
 const char* const kSyncMessage = "kiv-media-sync";
+
+// Refusals are routine (a library full of moved files); they are traced only
+// on request (WXTRACE=kivmedia), so a long run of them costs no output.
+const char* const kTrace = "kivmedia";
+
+// Opens a file to play without ever waiting: a FIFO, a socket, a device or a
+// folder is refused, and so is anything that is not a regular file by the time
+// it is open. Returns the descriptor or -1.
+int OpenRegularFile(const char* path, const wxString& fileName)
+{
+    // The cheap test first: most refusals are files that are gone, and a
+    // device is better not opened at all.
+    struct stat st;
+    if ( stat(path, &st) != 0 )
+    {
+        wxLogTrace(kTrace, "Cannot play \"%s\": %s", fileName, strerror(errno));
+        return -1;
+    }
+    if ( !S_ISREG(st.st_mode) )
+    {
+        wxLogTrace(kTrace, "Cannot play \"%s\": not a regular file", fileName);
+        return -1;
+    }
+    // The path may have changed since: O_NONBLOCK keeps a FIFO put in its
+    // place from waiting on a writer, and fstat judges what was opened.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if ( fd < 0 )
+    {
+        wxLogTrace(kTrace, "Cannot play \"%s\": %s", fileName, strerror(errno));
+        return -1;
+    }
+    if ( fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) )
+    {
+        wxLogTrace(kTrace, "Cannot play \"%s\": not a regular file", fileName);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The name under which GStreamer reads the file we hold open. Opening it
+// reaches that very file, whatever the path names meanwhile; it is never the
+// path itself, so nothing GStreamer opens can block.
+wxCharBuffer DescriptorPath(int fd)
+{
+#ifdef __linux__
+    const char* const folder = "/proc/self/fd/";
+#else
+    const char* const folder = "/dev/fd/";
+#endif
+    return wxString::Format("%s%d", folder, fd).mb_str(wxConvLibc);
+}
+
+// libmpg123 reads through these, with offsets of its own (pread), so the
+// descriptor's position is never moved. It asks for a frame's few bytes at a
+// time; a block read ahead saves a system call per ask. A read past the
+// budget fails and ends the scan.
+struct ScanInput
+{
+    int fd;
+    off_t offset;
+    std::chrono::steady_clock::time_point deadline;
+    char block[64 * 1024];
+    off_t blockStart;
+    size_t blockLength;
+};
+
+mpg123_ssize_t ScanRead(void* handle, void* buffer, size_t size)
+{
+    ScanInput* in = static_cast<ScanInput*>(handle);
+    char* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while ( done < size )
+    {
+        if ( in->offset < in->blockStart ||
+             in->offset >= in->blockStart + off_t(in->blockLength) )
+        {
+            if ( std::chrono::steady_clock::now() > in->deadline )
+            {
+                errno = ETIMEDOUT;
+                return -1;
+            }
+            const ssize_t got = pread(in->fd, in->block, sizeof in->block, in->offset);
+            if ( got < 0 )
+                return done ? mpg123_ssize_t(done) : -1;
+            in->blockStart = in->offset;
+            in->blockLength = size_t(got);
+            if ( got == 0 )
+                break;
+        }
+        const size_t at = size_t(in->offset - in->blockStart);
+        const size_t take = std::min(size - done, in->blockLength - at);
+        memcpy(out + done, in->block + at, take);
+        done += take;
+        in->offset += off_t(take);
+    }
+    return mpg123_ssize_t(done);
+}
+
+off_t ScanSeek(void* handle, off_t offset, int whence)
+{
+    ScanInput* in = static_cast<ScanInput*>(handle);
+    off_t base = 0;
+    if ( whence == SEEK_CUR )
+        base = in->offset;
+    else if ( whence == SEEK_END )
+    {
+        struct stat st;
+        if ( fstat(in->fd, &st) != 0 )
+            return -1;
+        base = st.st_size;
+    }
+    else if ( whence != SEEK_SET )
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    if ( base + offset < 0 )
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    in->offset = base + offset;
+    return in->offset;
+}
+
+// The length of an MPEG audio stream that states none, measured by libmpg123
+// over every frame; false when it is no such stream or the scan ran out of
+// time.
+bool ScanMpegLength(int fd, gint64* ms)
+{
+    static const bool ready = mpg123_init() == MPG123_OK;
+    if ( !ready )
+        return false;
+    mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+    if ( !mh )
+        return false;
+    std::unique_ptr<ScanInput> in(new ScanInput);
+    in->fd = fd;
+    in->offset = 0;
+    in->deadline = std::chrono::steady_clock::now() + kScanBudget;
+    in->blockStart = 0;
+    in->blockLength = 0;
+    bool measured = false;
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if ( mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0) == MPG123_OK &&
+         mpg123_replace_reader_handle(mh, ScanRead, ScanSeek, nullptr) == MPG123_OK &&
+         mpg123_open_handle(mh, in.get()) == MPG123_OK &&
+         mpg123_getformat(mh, &rate, &channels, &encoding) == MPG123_OK &&
+         rate > 0 && mpg123_scan(mh) == MPG123_OK )
+    {
+        const off_t samples = mpg123_length(mh);
+        if ( samples > 0 )
+        {
+            *ms = gint64(samples) * 1000 / rate;
+            measured = true;
+        }
+    }
+    if ( !measured )
+        wxLogTrace(kTrace, "No length measured: %s", mpg123_strerror(mh));
+    mpg123_close(mh);
+    mpg123_delete(mh);
+    return measured;
+}
 }
 
 class KivGstMediaBackend : public wxMediaBackendCommonBase
@@ -100,12 +280,20 @@ private:
 
     GstElement* m_pipeline = nullptr;
     guint m_watch = 0;
+    // The file being played, held open from Load to Unload; GStreamer reads
+    // it through its descriptor name.
+    int m_fd = -1;
+    // The pipeline has left NULL since the last Unload.
+    bool m_active = false;
     bool m_loaded = false;
     // Loaded but stopped: the pipeline rests prerolled in PAUSED at the
     // start, so a later Play starts at once.
     bool m_stopped = true;
     gint64 m_stoppedPos = 0;
     gint64 m_duration = 0;
+    // The length came from the stream's header or from a scan of every
+    // frame; no later estimate replaces it.
+    bool m_durationKnown = false;
     gint64 m_lastPos = 0;
     double m_volume = 1.0;
     Request m_request = Request::None;
@@ -130,6 +318,8 @@ KivGstMediaBackend::~KivGstMediaBackend()
         gst_object_unref(m_pipeline);
         m_pipeline = nullptr;
     }
+    if ( m_fd >= 0 )
+        close(m_fd);
 }
 
 bool KivGstMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent,
@@ -188,12 +378,20 @@ void KivGstMediaBackend::Unload()
     m_stopped = true;
     m_stoppedPos = 0;
     m_duration = 0;
+    m_durationKnown = false;
     m_lastPos = 0;
-    if ( m_pipeline )
+    if ( m_pipeline && m_active )
     {
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         // Whatever the old stream still had to say is stale now.
         DropBusMessages();
+        m_active = false;
+    }
+    // Only once the pipeline is down can nothing read it any more.
+    if ( m_fd >= 0 )
+    {
+        close(m_fd);
+        m_fd = -1;
     }
 }
 
@@ -207,18 +405,23 @@ bool KivGstMediaBackend::Load(const wxString& fileName)
     const wxCharBuffer fnBytes = wxConvFileName->cWX2MB(fileName);
     if ( !fnBytes.data() || !*fnBytes.data() )
         return false;
+    m_fd = OpenRegularFile(fnBytes.data(), fileName);
+    if ( m_fd < 0 )
+        return false;
     GError* error = nullptr;
-    gchar* uri = gst_filename_to_uri(fnBytes.data(), &error);
+    gchar* uri = gst_filename_to_uri(DescriptorPath(m_fd).data(), &error);
     if ( !uri )
     {
         wxLogDebug("No URI for \"%s\": %s", fileName,
                    error ? error->message : "unknown reason");
         g_clear_error(&error);
+        Unload();
         return false;
     }
     g_object_set(m_pipeline, "uri", uri, "volume", m_volume, nullptr);
     g_free(uri);
 
+    m_active = true;
     GstStateChangeReturn ret = gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
     if ( ret != GST_STATE_CHANGE_FAILURE )
         ret = gst_element_get_state(m_pipeline, nullptr, nullptr, kLoadTimeout);
@@ -256,7 +459,7 @@ bool KivGstMediaBackend::Load(const wxString& fileName)
             gst_message_parse_error(errorMsg, &why, nullptr);
             gst_message_unref(errorMsg);
         }
-        wxLogDebug("Cannot play \"%s\": %s", fileName,
+        wxLogTrace(kTrace, "Cannot play \"%s\": %s", fileName,
                    why ? why->message : "no preroll in time");
         g_clear_error(&why);
         Unload();
@@ -269,14 +472,21 @@ bool KivGstMediaBackend::Load(const wxString& fileName)
          duration > 0 )
     {
         m_duration = duration / GST_MSECOND;
+        m_durationKnown = true;
+    }
+    else if ( ScanMpegLength(m_fd, &m_duration) )
+    {
+        // An mp3 without a header that gives its length: the parser would
+        // guess from the first frames' rate, which a variable-rate file
+        // belies; every frame counted gives the real length.
+        m_durationKnown = true;
     }
     else if ( bitrate > 0 &&
               gst_element_query_duration(m_pipeline, GST_FORMAT_BYTES, &bytes) &&
               bytes > 0 )
     {
-        // A constant-rate mp3 without a header that gives its length: the
-        // parser knows it only after reading ahead, which a preroll never
-        // does; its size over its rate is what it learns then.
+        // A stream that could not be measured: its size over its rate, as
+        // the parser would estimate it after reading ahead.
         m_duration = gint64(guint64(bytes) * 8000 / bitrate);
     }
 
@@ -368,6 +578,8 @@ wxLongLong KivGstMediaBackend::GetDuration()
 {
     if ( !m_loaded )
         return 0;
+    if ( m_durationKnown )
+        return m_duration;
     // Some streams only estimate their length at preroll; take a better
     // answer whenever one comes.
     gint64 duration = 0;

@@ -13,6 +13,7 @@
 
 #include "platform/KivHotKeys.h"
 #include "player/rules/KivLibraryIndex.h"
+#include "player/rules/KivPlayRules.h"
 
 // The style the application opens the player with.
 #define KivDlg_STYLE (wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxDIALOG_NO_PARENT \
@@ -149,9 +150,10 @@ private:
     std::list<wxString> PlayQueue;
 
     // A refused file hands over to the next row; these keep a run of
-    // refusals iterative and bounded to one pass over the list.
+    // refusals iterative, and it ends once every row has been refused.
     bool HandingOver = false;
     bool HandOverPending = false;
+    KivRefusedRows RefusedRows;
 
     // A media control whose back end could not start is no child window.
     std::unique_ptr<wxMediaCtrl> MediaCtrlOrphan;

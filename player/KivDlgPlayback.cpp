@@ -18,28 +18,32 @@ void KivDlg::PlayIndex(int row)
         {
             // A refused file hands over to the next row. Nested hand-overs
             // only report back, so a run of refusals is a loop here rather
-            // than a recursion, and it ends after one pass over the list.
+            // than a recursion. The run ends when every row of the list has
+            // been refused in it; rows refused twice (a queue holding one row
+            // again, the sequence wrapping) do not bring the end nearer.
             if ( HandingOver )
             {
+                RefusedRows.Add(CurrentRow);
                 HandOverPending = true;
                 return;
             }
             HandingOver = true;
-            int refusals = 1;
+            RefusedRows.Start(LibraryList->GetItemCount());
+            RefusedRows.Add(CurrentRow);
             do
             {
                 HandOverPending = false;
-                if ( refusals >= LibraryList->GetItemCount() )
+                if ( RefusedRows.All() )
                 {
                     HandingOver = false;
+                    RefusedRows.Start(0);
                     StopAfterRefusals();
                     return;
                 }
                 PlayNext();
-                if ( HandOverPending )
-                    ++refusals;
             } while ( HandOverPending );
             HandingOver = false;
+            RefusedRows.Start(0);
             return;
         }
 
@@ -73,7 +77,11 @@ void KivDlg::PlayNext()
         return;
     }
     if ( RandomCheckbox->IsChecked() )
-        CurrentRow = KivRandomRow(RandomEngine, count);
+    {
+        // After a refusal, a random choice falls only on rows not yet refused.
+        CurrentRow = HandingOver ? RefusedRows.RandomOther(RandomEngine)
+                                 : KivRandomRow(RandomEngine, count);
+    }
     else
         CurrentRow = KivFollowingRow(CurrentRow, count);
     PlayIndex(CurrentRow);

@@ -12,8 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
@@ -141,7 +148,9 @@ TEST_F(MediaBackendTest, GoodFileLoadsWithItsLengthKnownAtLoaded)
 
 TEST_F(MediaBackendTest, RefusedFilesGiveFalseAndNoEvent)
 {
-    enum Kind { Missing, Bytes, Folder };
+    // A FIFO, a socket or a device must be refused without being waited on:
+    // the FIFOs here have no writer, so a blocking open would hang for good.
+    enum Kind { Missing, Bytes, Folder, Fifo, LinkToFifo, LinkToZero, Socket };
     struct Case { const char* label; const char* name; Kind kind; std::string bytes; };
     const char noise[] =
         "\x13\x9c\x01\xe7\x55\xaa\x00\x7f\xc3\x28\xff\x10\x42\x99\x08\xde"
@@ -152,7 +161,13 @@ TEST_F(MediaBackendTest, RefusedFilesGiveFalseAndNoEvent)
         { "text named .mp3", "text.mp3", Bytes, "Just some words,\nnot a sound at all.\n" },
         { "random bytes named .mp3", "noise.mp3", Bytes, std::string(noise, sizeof noise - 1) },
         { "a folder named .mp3", "folder.mp3", Folder, "" },
+        { "a FIFO named .mp3", "fifo.mp3", Fifo, "" },
+        { "a link to a FIFO", "fifo link.mp3", LinkToFifo, "" },
+        { "/dev/zero through a link", "zero.mp3", LinkToZero, "" },
+        { "a socket named .mp3", "socket.mp3", Socket, "" },
     };
+    const wxString fifo = m_dir + "/fifo.mp3";
+    KivFifoRescue rescue({fifo});
     // A good load first: a refusal must also leave nothing of it behind.
     LoadGood(Mp3("good.mp3", 1.0));
     m_events.clear();
@@ -161,11 +176,39 @@ TEST_F(MediaBackendTest, RefusedFilesGiveFalseAndNoEvent)
     {
         SCOPED_TRACE(c.label);
         const wxString path = m_dir + "/" + c.name;
-        if ( c.kind == Bytes )
-            KivWriteBytes(path, c.bytes);
-        else if ( c.kind == Folder )
+        const std::string bytes(path.fn_str());
+        int sock = -1;
+        switch ( c.kind )
         {
-            ASSERT_TRUE(wxFileName::Mkdir(path));
+            case Missing:
+                break;
+            case Bytes:
+                KivWriteBytes(path, c.bytes);
+                break;
+            case Folder:
+                ASSERT_TRUE(wxFileName::Mkdir(path));
+                break;
+            case Fifo:
+                ASSERT_EQ(mkfifo(bytes.c_str(), 0644), 0);
+                break;
+            case LinkToFifo:
+                ASSERT_EQ(symlink(std::string(fifo.fn_str()).c_str(), bytes.c_str()), 0);
+                break;
+            case LinkToZero:
+                ASSERT_EQ(symlink("/dev/zero", bytes.c_str()), 0);
+                break;
+            case Socket:
+            {
+                sockaddr_un address = {};
+                address.sun_family = AF_UNIX;
+                ASSERT_LT(bytes.size(), sizeof address.sun_path);
+                strcpy(address.sun_path, bytes.c_str());
+                sock = socket(AF_UNIX, SOCK_STREAM, 0);
+                ASSERT_GE(sock, 0);
+                ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+                ASSERT_EQ(listen(sock, 1), 0);
+                break;
+            }
         }
         EXPECT_FALSE(m_ctrl->Load(path));
         EXPECT_EQ(m_ctrl->GetState(), wxMEDIASTATE_STOPPED);
@@ -173,7 +216,20 @@ TEST_F(MediaBackendTest, RefusedFilesGiveFalseAndNoEvent)
         EXPECT_TRUE(NothingMoreArrives());
         EXPECT_TRUE(m_events.empty()) << m_events.size() << " events";
         m_events.clear();
+        if ( sock >= 0 )
+            close(sock);
     }
+    EXPECT_FALSE(rescue.Rescued()) << "a FIFO was opened and waited on";
+
+    // A good file that cannot be opened just now is refused like the rest,
+    // and plays once it can be.
+    const wxString good = m_dir + "/good.mp3";
+    KivResourceLimit noFiles(RLIMIT_NOFILE, KivLowestFreeDescriptor());
+    EXPECT_FALSE(m_ctrl->Load(good));
+    noFiles.Restore();
+    EXPECT_TRUE(NothingMoreArrives());
+    EXPECT_TRUE(m_events.empty()) << m_events.size() << " events";
+    LoadGood(good);
 }
 
 TEST_F(MediaBackendTest, AwkwardPathsPlay)

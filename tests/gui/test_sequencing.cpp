@@ -314,7 +314,7 @@ TEST_F(SequencingTest, RandomOrderDiffersBetweenRuns)
 TEST_F(SequencingTest, EveryRowRefusedStopsAfterOnePass)
 {
     struct Case { int rows; bool random; };
-    const Case cases[] = {{1, false}, {3, false}, {8, false}, {8, true}};
+    const Case cases[] = {{1, false}, {3, false}, {8, false}, {1, true}, {2, true}, {8, true}, {200, true}};
     for ( const Case& c : cases )
     {
         SCOPED_TRACE(testing::Message() << c.rows << (c.random ? " random" : " in order"));
@@ -332,21 +332,135 @@ TEST_F(SequencingTest, EveryRowRefusedStopsAfterOnePass)
         Fake().loads.clear();
         P().PlayNext();
 
+        // Each row tried once, in order or at random.
         EXPECT_EQ(Fake().loads.size(), size_t(c.rows));
-        if ( !c.random )
-        {
-            std::vector<wxString> sorted = Fake().loads;
-            std::sort(sorted.begin(), sorted.end());
-            std::vector<wxString> all;
-            for ( int row = 0; row < c.rows; ++row )
-                all.push_back(PathOf(row));
-            EXPECT_EQ(sorted, all);
-        }
+        std::vector<wxString> sorted = Fake().loads;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<wxString> all;
+        for ( int row = 0; row < c.rows; ++row )
+            all.push_back(PathOf(row));
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(sorted, all);
         EXPECT_FALSE(P().Playing());
         EXPECT_FALSE(P().ShowsPauseFaces());
         EXPECT_EQ(dialog->GetTitle(), title);
         EXPECT_TRUE(Fake().loaded.empty());
         EXPECT_EQ(P().History().size(), 1u);
+        KivYield();
+    }
+}
+
+TEST_F(SequencingTest, RandomPassesOverRefusedRowsUntilOneOfTheRestPlays)
+{
+    // Each try must end with the playable row playing; a bound that counted
+    // refusals instead of rows stopped many of them with nothing playing.
+    struct Case { const char* label; int rows; std::set<int> refused; int playable; bool endOfFile; int tries; };
+    const Case cases[] = {
+        {"2 rows, row 0 refused, row 0 activated", 2, {0}, 1, false, 200},
+        {"3 rows, 2 refused, end of the playable file", 3, {0, 2}, 1, true, 300},
+        {"5 rows, 4 refused, end of the playable file", 5, {0, 1, 3, 4}, 2, true, 300},
+    };
+    P().Random()->SetValue(true);
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        P().List()->DeleteAllItems();
+        Fake().refused.clear();
+        AddRows(c.rows);
+        for ( int row : c.refused )
+            Fake().refused.insert(PathOf(row));
+        if ( c.endOfFile )
+            PlayAndWait(c.playable);
+        int stopped = 0;
+        for ( int i = 0; i < c.tries; ++i )
+        {
+            const size_t loads = Fake().loads.size();
+            if ( c.endOfFile )
+                Fake().Finish();
+            else
+                Activate(*c.refused.begin());
+            // The run is over once something plays or nothing is loaded.
+            ASSERT_TRUE(KivWaitFor([&] {
+                return Fake().loads.size() > loads
+                    && (Fake().loaded.empty() || (Fake().state == wxMEDIASTATE_PLAYING && P().Playing()));
+            })) << "try " << i;
+            if ( Fake().loaded != PathOf(c.playable) )
+            {
+                ++stopped;
+                PlayAndWait(c.playable);
+                continue;
+            }
+            // No row was tried twice before the playable one came.
+            std::set<wxString> tried(Fake().loads.begin() + loads, Fake().loads.end());
+            EXPECT_EQ(tried.size(), Fake().loads.size() - loads) << "try " << i;
+            EXPECT_EQ(P().CurrentRow(), c.playable);
+            EXPECT_EQ(dialog->GetTitle(), TitleOf(c.playable));
+        }
+        EXPECT_EQ(stopped, 0) << "of " << c.tries << " tries";
+    }
+}
+
+TEST_F(SequencingTest, QueuedEntriesOfARefusedRowAreUsedUpAndDoNotEndTheRun)
+{
+    struct Case
+    {
+        const char* label;
+        int rows;
+        std::set<int> refused;
+        std::list<int> queue;
+        std::vector<int> loads;
+        int plays;  // -1: nothing plays
+    };
+    const Case cases[] = {
+        {"queue [A, A], A refused, B fine", 2, {0}, {0, 0}, {0, 0, 1}, 1},
+        {"queue [A, A, A] of two rows", 2, {0}, {0, 0, 0}, {0, 0, 0, 1}, 1},
+        {"a refused entry, then the next row", 3, {1}, {1}, {1, 2}, 2},
+        {"a refused entry with every row refused", 3, {0, 1, 2}, {1}, {1, 2, 0}, -1},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        P().List()->DeleteAllItems();
+        P().History().clear();
+        Fake().refused.clear();
+        AddRows(c.rows);
+        for ( int row : c.refused )
+            Fake().refused.insert(PathOf(row));
+        P().Queue().clear();
+        int place = 0;
+        for ( int row : c.queue )
+        {
+            P().Queue().push_back(PathOf(row));
+            P().List()->SetItem(row, KivDlg::COL_QUEUE, wxString::Format("%d", ++place));
+        }
+        Fake().loads.clear();
+        P().CurrentRow() = -1;
+        P().Playing() = false;
+        const wxString title = dialog->GetTitle();
+
+        P().PlayNext();
+
+        std::vector<wxString> expected;
+        for ( int row : c.loads )
+            expected.push_back(PathOf(row));
+        EXPECT_EQ(Fake().loads, expected);
+        EXPECT_TRUE(P().Queue().empty());
+        EXPECT_EQ(P().Column(KivDlg::COL_QUEUE), std::vector<wxString>(c.rows));
+        if ( c.plays >= 0 )
+        {
+            EXPECT_EQ(Fake().loaded, PathOf(c.plays));
+            EXPECT_EQ(P().CurrentRow(), c.plays);
+            EXPECT_EQ(P().History(), std::list<wxString>{PathOf(c.plays)});
+            EXPECT_TRUE(P().Playing());
+        }
+        else
+        {
+            EXPECT_TRUE(Fake().loaded.empty());
+            EXPECT_TRUE(P().History().empty());
+            EXPECT_FALSE(P().Playing());
+            EXPECT_FALSE(P().ShowsPauseFaces());
+            EXPECT_EQ(dialog->GetTitle(), title);
+        }
         KivYield();
     }
 }

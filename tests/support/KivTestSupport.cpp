@@ -24,6 +24,57 @@
 #include <gdk/gdkx.h>
 #include <wx/toplevel.h>
 #include <vector>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+struct KivFifoRescue::State
+{
+    std::vector<std::string> fifos;
+    std::atomic<bool> done{false};
+    std::atomic<bool> rescued{false};
+    std::thread thread;
+};
+
+KivFifoRescue::KivFifoRescue(const std::vector<wxString>& fifos, int graceMs)
+    : m_state(new State)
+{
+    for ( const wxString& fifo : fifos )
+        m_state->fifos.push_back(std::string(fifo.fn_str()));
+    State* state = m_state;
+    m_state->thread = std::thread([state, graceMs] {
+        const auto rescueFrom = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+        while ( !state->done )
+        {
+            if ( std::chrono::steady_clock::now() >= rescueFrom )
+            {
+                // Succeeds only while a reader has the FIFO open.
+                for ( const std::string& fifo : state->fifos )
+                {
+                    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if ( fd >= 0 )
+                    {
+                        state->rescued = true;
+                        close(fd);
+                    }
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+}
+
+KivFifoRescue::~KivFifoRescue()
+{
+    m_state->done = true;
+    m_state->thread.join();
+    delete m_state;
+}
+
+bool KivFifoRescue::Rescued() const
+{
+    return m_state->rescued;
+}
 
 void KivYield()
 {
@@ -174,6 +225,12 @@ void KivGiveFocus(wxWindow* control)
 
 wxString KivMakeMp3(const wxString& folder, const wxString& name, double seconds)
 {
+    return KivMakeMp3(folder, name, seconds, {"-b", "32"});
+}
+
+wxString KivMakeMp3(const wxString& folder, const wxString& name, double seconds,
+                    const std::vector<const char*>& lameOptions)
+{
     const int rate = 22050;
     const uint32_t samples = static_cast<uint32_t>(seconds * rate);
     std::string wav;
@@ -194,8 +251,8 @@ wxString KivMakeMp3(const wxString& folder, const wxString& name, double seconds
     wxArrayString argv;
     argv.Add("lame");
     argv.Add("--quiet");
-    argv.Add("-b");
-    argv.Add("32");
+    for ( const char* option : lameOptions )
+        argv.Add(option);
     argv.Add(wavPath);
     argv.Add(mp3Path);
     EXPECT_EQ(KivRun(argv), 0) << "lame failed";

@@ -25,6 +25,25 @@ void KivRemoveTempDirs();
 
 // Writes a tone of the given length as an mp3 (via lame) and returns its path.
 wxString KivMakeMp3(const wxString& folder, const wxString& name, double seconds);
+// The same with lame's encoding options as given (e.g. {"-V", "0", "-t"}: a
+// variable rate without the header that states the length).
+wxString KivMakeMp3(const wxString& folder, const wxString& name, double seconds,
+                    const std::vector<const char*>& lameOptions);
+
+// Keeps a test that opens a FIFO by mistake from hanging for good: after a
+// grace period a thread of its own opens the FIFOs for writing, which lets a
+// reader stuck in open() go on. Rescued() says whether that was needed.
+class KivFifoRescue
+{
+public:
+    explicit KivFifoRescue(const std::vector<wxString>& fifos, int graceMs = 10000);
+    ~KivFifoRescue();
+    bool Rescued() const;
+
+private:
+    struct State;
+    State* m_state;
+};
 
 // A wxString's bytes as the program writes them, and back.
 std::string KivBytesOf(const wxString& text);

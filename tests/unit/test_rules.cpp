@@ -91,6 +91,98 @@ TEST(PlayRules, RandomRowReachesEveryRowUniformly)
     }
 }
 
+TEST(PlayRules, RefusedRowsKnowWhenEveryRowIsIn)
+{
+    struct Case { const char* label; int rows; std::vector<int> added; int count; };
+    const Case cases[] = {
+        {"none added", 3, {}, 0},
+        {"in order", 3, {0, 1, 2}, 3},
+        {"out of order", 4, {3, 0, 2, 1}, 4},
+        {"a row twice", 2, {0, 0}, 1},
+        {"the same row again and again", 3, {1, 1, 1, 2, 1}, 2},
+        {"rows outside the list", 2, {-1, 2, 7, 1}, 1},
+        {"no rows at all", 0, {0}, 0},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        KivRefusedRows refused;
+        refused.Start(c.rows);
+        std::set<int> added;
+        for ( int row : c.added )
+        {
+            refused.Add(row);
+            if ( row >= 0 && row < c.rows )
+                added.insert(row);
+            for ( int r = -1; r <= c.rows; ++r )
+                EXPECT_EQ(refused.Contains(r), added.count(r) == 1) << "row " << r;
+        }
+        EXPECT_EQ(refused.Count(), c.count);
+        EXPECT_EQ(refused.All(), c.count == c.rows);
+        // Starting again forgets the last run.
+        refused.Start(c.rows);
+        EXPECT_EQ(refused.Count(), 0);
+        EXPECT_EQ(refused.All(), c.rows == 0);
+    }
+}
+
+TEST(PlayRules, RandomOtherIsUniformOverTheRowsNotRefused)
+{
+    std::mt19937 engine(4321);
+    struct Case { int rows; std::vector<int> refused; };
+    const Case cases[] = {
+        {2, {0}}, {2, {1}}, {3, {2, 0}}, {5, {}}, {10, {9, 3, 4, 0}}, {10, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, " << c.refused.size() << " refused");
+        KivRefusedRows refused;
+        refused.Start(c.rows);
+        for ( int row : c.refused )
+            refused.Add(row);
+        const int left = c.rows - int(c.refused.size());
+        std::vector<int> hits(c.rows, 0);
+        const int draws = 400 * left;
+        for ( int i = 0; i < draws; ++i )
+        {
+            const int row = refused.RandomOther(engine);
+            ASSERT_GE(row, 0);
+            ASSERT_LT(row, c.rows);
+            ASSERT_FALSE(refused.Contains(row)) << row;
+            ++hits[row];
+        }
+        for ( int row = 0; row < c.rows; ++row )
+        {
+            if ( !refused.Contains(row) )
+            {
+                EXPECT_GT(hits[row], 250) << "row " << row;
+            }
+        }
+    }
+}
+
+TEST(PlayRules, RandomOtherRefusedInTurnReachesEveryRowOnce)
+{
+    // A run in which every random choice is refused too: each row once.
+    std::mt19937 engine(99);
+    for ( int rows : {1, 2, 7, 1000} )
+    {
+        SCOPED_TRACE(rows);
+        KivRefusedRows refused;
+        refused.Start(rows);
+        refused.Add(rows / 2);
+        std::set<int> seen{rows / 2};
+        while ( !refused.All() )
+        {
+            const int row = refused.RandomOther(engine);
+            ASSERT_TRUE(seen.insert(row).second) << "row " << row << " chosen again";
+            refused.Add(row);
+        }
+        EXPECT_EQ(seen.size(), size_t(rows));
+        EXPECT_EQ(refused.RandomOther(engine), -1);
+    }
+}
+
 TEST(PlayRules, QueueCellCountsDown)
 {
     EXPECT_EQ(KivCountDownQueueCell("3"), "2");
