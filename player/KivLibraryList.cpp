@@ -13,6 +13,7 @@ KivLibraryList::KivLibraryList(wxWindow* parent, wxWindowID id, const wxPoint& p
     Bind(wxEVT_LIST_END_LABEL_EDIT, &KivLibraryList::OnEndLabelEdit, this);
     Bind(wxEVT_LIST_DELETE_ITEM, &KivLibraryList::OnDeleteItem, this);
     Bind(wxEVT_LIST_DELETE_ALL_ITEMS, &KivLibraryList::OnDeleteAllItems, this);
+    Bind(wxEVT_CHAR_HOOK, &KivLibraryList::OnCharHook, this);
 }
 
 KivLibraryList::~KivLibraryList()
@@ -22,6 +23,7 @@ KivLibraryList::~KivLibraryList()
     Unbind(wxEVT_LIST_END_LABEL_EDIT, &KivLibraryList::OnEndLabelEdit, this);
     Unbind(wxEVT_LIST_DELETE_ITEM, &KivLibraryList::OnDeleteItem, this);
     Unbind(wxEVT_LIST_DELETE_ALL_ITEMS, &KivLibraryList::OnDeleteAllItems, this);
+    Unbind(wxEVT_CHAR_HOOK, &KivLibraryList::OnCharHook, this);
 }
 
 wxString KivLibraryList::Cell(long row, int column) const
@@ -89,6 +91,20 @@ void KivLibraryList::OnEndLabelEdit(wxListEvent& event)
 {
     if ( !event.IsEditCancelled() )
         SetCell(event.GetIndex(), KivLibraryStore::COL_DIRECTORY, event.GetLabel());
+    event.Skip();
+}
+
+void KivLibraryList::OnCharHook(wxKeyEvent& event)
+{
+    // The label editor ends on Return but knows nothing of the keypad's
+    // Enter, which GTK then takes as activating the editor: it is destroyed
+    // inside its own key press and the program crashes. The keypad's Enter
+    // ends the edit as Return does.
+    if ( event.GetKeyCode() == WXK_NUMPAD_ENTER && GetEditControl() )
+    {
+        EndEditLabel(false);
+        return;
+    }
     event.Skip();
 }
 

@@ -57,6 +57,7 @@ protected:
 private:
     void SyncCount();
     void OnEndLabelEdit(wxListEvent& event);
+    void OnCharHook(wxKeyEvent& event);
     void OnDeleteItem(wxListEvent& event);
     void OnDeleteAllItems(wxListEvent& event);
 

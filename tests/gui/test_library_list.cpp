@@ -3,6 +3,7 @@
 // by row shows; label edits made with real keys must reach its rows; and no
 // cell, however long or whatever its bytes, is drawn whole.
 #include "KivDlgTestAccess.h"
+#include "KivFakeMediaBackend.h"
 #include "KivTestSupport.h"
 #include "player/files/KivLineReader.h"
 #include "player/files/KivPlaylistFile.h"
@@ -274,4 +275,137 @@ TEST_F(LibraryListTest, RandomCommandsMatchAPlainListFilledRowByRow)
             for ( int column = 0; column < 4; ++column )
                 ASSERT_EQ(ours->GetItemText(row, column).utf8_string(), mine.rows[row][column].utf8_string());
     }
+}
+
+namespace
+{
+wxString SongPath(int row)
+{
+    return wxString::Format("/music/Dir%d/song%d.mp3", row, row);
+}
+
+// Rows whose labels are what the cutting rule gives their paths, so adding a
+// path again is a duplicate until its label changes.
+void FillSongs(const KivDlgTestAccess& p, int count)
+{
+    for ( int row = 0; row < count; ++row )
+        EXPECT_TRUE(p.AddFile(SongPath(row)));
+}
+
+void Focus(wxListCtrl* list, long row)
+{
+    list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    KivGiveFocus(list);
+}
+
+// A click on a row's label that is already the focused row: the slow second
+// click the list answers with its editor.
+void ClickLabel(wxListCtrl* list, long row)
+{
+    wxRect rect;
+    ASSERT_TRUE(list->GetItemRect(row, rect, wxLIST_RECT_LABEL));
+    const wxPoint at = list->ClientToScreen(wxPoint(rect.x + 8, rect.y + rect.height / 2));
+    wxUIActionSimulator sim;
+    sim.MouseMove(at);
+    KivYield();
+    sim.MouseClick();
+    KivYield();
+}
+}
+
+// A slow second click opens the label's editor (the list has no key for it,
+// as the native one has none); the text typed is kept after Return and
+// dropped after Escape. The duplicate test then goes by the
+// new label, and the settings file keeps every path.
+TEST_F(LibraryListTest, LabelsEditedWithRealKeysReachTheRows)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString appData = [] { wxString value; wxGetEnv("APPDATA", &value); return value; }();
+    KivLibraryList* list = p.List();
+    FillSongs(p, 3);
+
+    struct Case
+    {
+        const char* what;
+        long row;
+        const char* finish;
+        const char* label;   // the row's label afterwards
+    };
+    const Case cases[] = {
+        {"typing, Return", 1, "Return", "Edited"},
+        {"typing, Escape", 2, "Escape", "Dir2"},
+        {"typing, keypad Enter", 0, "KP_Enter", "Edited"},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        Focus(list, c.row);
+        ASSERT_TRUE(KivWaitFor([&] { return wxWindow::FindFocus() == list->GetMainWindowOfCompositeControl()
+                                            || wxWindow::FindFocus() == list; }));
+        ClickLabel(list, c.row);
+        ASSERT_TRUE(KivWaitFor([&] { return list->GetEditControl() != nullptr; })) << "no editor";
+        wxTextCtrl* editor = list->GetEditControl();
+        KivGiveFocus(editor);
+        // The editor opens with its text selected, so typing replaces it.
+        KivXdo({"type", "Edited"});
+        ASSERT_TRUE(KivWaitFor([&] { return editor->GetValue() == "Edited"; })) << editor->GetValue();
+        KivXdo({"key", c.finish});
+        ASSERT_TRUE(KivWaitFor([&] { return list->GetEditControl() == nullptr; })) << "the editor stayed";
+        KivYield();
+        EXPECT_EQ(list->Cell(c.row, KivDlg::COL_DIRECTORY), c.label);
+        EXPECT_EQ(list->GetItemText(c.row, KivDlg::COL_DIRECTORY), c.label);
+        EXPECT_EQ(list->Cell(c.row, KivDlg::COL_PATH), SongPath(c.row));
+    }
+    EXPECT_EQ(p.Column(KivDlg::COL_DIRECTORY), (std::vector<wxString>{"Edited", "Edited", "Dir2"}));
+
+    // Rows 0 and 1 are no longer found under their old labels; row 2 is.
+    EXPECT_TRUE(p.AddFile(SongPath(1)));
+    EXPECT_FALSE(p.AddFile(SongPath(2)));
+    EXPECT_TRUE(p.AddFile(SongPath(0)));
+
+    KivClosePlayer(dialog);
+    std::string expected = "0\n";
+    for ( int row : {0, 1, 2, 1, 0} )
+        expected += KivBytesOf(SongPath(row)) + "\n";
+    EXPECT_EQ(KivReadBytes(appData + "/VEMO/settings.vemo"), expected);
+}
+
+// The list and the title draw a bounded form of a cell: a long path as its
+// start and end, bytes that are not UTF-8 as U+FFFD. The rows, the files and
+// the media control get the text whole.
+TEST_F(LibraryListTest, CellsAreDrawnBoundedAndWithoutEscapes)
+{
+    KivDlgTestAccess p(dialog);
+    KivLibraryList* list = p.List();
+    const wxString odd = KivTextOf("/m/\xff\xfe dir/song\x80.mp3");
+    const wxString longPath = "/long/" + wxString('a', 4 * 1000 * 1000) + "/end.mp3";
+    const wxString shownOdd = wxString::FromUTF8("\xef\xbf\xbd\xef\xbf\xbd dir");
+    const wxString shownOddName = wxString::FromUTF8("song\xef\xbf\xbd");
+    EXPECT_TRUE(p.AddFile(odd));
+    EXPECT_TRUE(p.AddFile(longPath));
+
+    EXPECT_EQ(list->GetItemText(0, KivDlg::COL_DIRECTORY), shownOdd);
+    EXPECT_EQ(list->GetItemText(0, KivDlg::COL_NAME), shownOddName);
+    EXPECT_EQ(list->Cell(0, KivDlg::COL_PATH), odd);
+    const wxString drawn = list->GetItemText(1, KivDlg::COL_PATH);
+    EXPECT_LE(drawn.length(), 300u);
+    EXPECT_TRUE(drawn.StartsWith("/long/aaa"));
+    EXPECT_TRUE(drawn.EndsWith("aaa/end.mp3"));
+    EXPECT_LE(list->GetItemText(1, KivDlg::COL_DIRECTORY).length(), 300u);
+    EXPECT_EQ(list->Cell(1, KivDlg::COL_PATH), longPath);
+    // Painting both rows returns: nothing measures the long text whole.
+    list->Refresh();
+    list->Update();
+
+    ASSERT_TRUE(p.PlayAndWait(0));
+    EXPECT_EQ(KivFakeMediaState().loads.back(), odd);
+    EXPECT_EQ(dialog->GetTitle(), "VEMO - " + shownOdd + " - " + shownOddName);
+    ASSERT_TRUE(p.PlayAndWait(1));
+    EXPECT_EQ(KivFakeMediaState().loads.back(), longPath);
+    EXPECT_LE(dialog->GetTitle().length(), 700u);
+
+    const wxString file = KivTempDir() + "/both.vepl";
+    p.SavePlaylist(file);
+    EXPECT_EQ(KivReadBytes(file), "VEMO Playlist\n" + KivBytesOf(odd) + "\n" + KivBytesOf(longPath) + "\n");
 }
