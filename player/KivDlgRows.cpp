@@ -34,17 +34,20 @@ KivLibraryIndex KivDlg::IndexRows() const
     const KivLibraryStore& rows = LibraryList->Store();
     index.Reserve(rows.Count() * 2);
     for ( size_t row = 0; row < rows.Count(); ++row )
-        index.Add(rows.Cell(row, COL_DIRECTORY), rows.Cell(row, COL_PATH));
+    {
+        const KivTextSpan directory = rows.Span(row, COL_DIRECTORY);
+        const KivTextSpan path = rows.Span(row, COL_PATH);
+        index.Add(directory.data, directory.length, path.data, path.length);
+    }
     return index;
 }
 
 bool KivDlg::AppendUnlisted(KivLibraryIndex& index, const wxString& directory,
                             const wxString& name, const wxString& path)
 {
-    if ( index.Contains(directory, path) )
+    if ( !index.Insert(directory, path) )
         return false;
     AppendRow(directory, name, path);
-    index.Add(directory, path);
     return true;
 }
 
