@@ -89,8 +89,12 @@ wxString KivLibraryList::OnGetItemText(long item, long column) const
 
 void KivLibraryList::OnEndLabelEdit(wxListEvent& event)
 {
-    if ( !event.IsEditCancelled() )
-        SetCell(event.GetIndex(), KivLibraryStore::COL_DIRECTORY, event.GetLabel());
+    // The editor opens with the label as drawn; handed back unchanged, it
+    // leaves the label as it is rather than its drawn form (an ellipsis in a
+    // long label, U+FFFD for bytes that were not UTF-8).
+    const long row = event.GetIndex();
+    if ( !event.IsEditCancelled() && event.GetLabel() != OnGetItemText(row, KivLibraryStore::COL_DIRECTORY) )
+        SetCell(row, KivLibraryStore::COL_DIRECTORY, event.GetLabel());
     event.Skip();
 }
 

@@ -405,6 +405,24 @@ TEST_F(LibraryListTest, CellsAreDrawnBoundedAndWithoutEscapes)
     EXPECT_EQ(KivFakeMediaState().loads.back(), longPath);
     EXPECT_LE(dialog->GetTitle().length(), 700u);
 
+    // The label editor opens with the drawn form; accepted as it opened, it
+    // leaves the label whole. A label typed anew is taken as typed.
+    const wxString label = list->Cell(1, KivDlg::COL_DIRECTORY);
+    for ( long row : {0L, 1L} )
+    {
+        KivGiveFocus(list);
+        list->EditLabel(row);
+        ASSERT_TRUE(list->GetEditControl() != nullptr);
+        list->EndEditLabel(false);
+        KivYield();
+    }
+    EXPECT_EQ(list->Cell(0, KivDlg::COL_DIRECTORY), KivTextOf("\xff\xfe dir"));
+    EXPECT_TRUE(list->Cell(1, KivDlg::COL_DIRECTORY) == label) << "the long label changed";
+    EditLabel(list, 0, shownOdd, false);
+    EXPECT_EQ(list->Cell(0, KivDlg::COL_DIRECTORY), KivTextOf("\xff\xfe dir"));
+    EditLabel(list, 0, "plain", false);
+    EXPECT_EQ(list->Cell(0, KivDlg::COL_DIRECTORY), "plain");
+
     const wxString file = KivTempDir() + "/both.vepl";
     p.SavePlaylist(file);
     EXPECT_EQ(KivReadBytes(file), "VEMO Playlist\n" + KivBytesOf(odd) + "\n" + KivBytesOf(longPath) + "\n");
