@@ -79,6 +79,13 @@ void Settle(wxWindow* window)
     }
 }
 
+// A full repaint of a window's list as it stands: what showing the result of
+// any command that changed the list costs at least.
+double RepaintTime(wxWindow* list, wxWindow* window)
+{
+    return Best(3, nullptr, [&] { list->Refresh(); Settle(window); });
+}
+
 void Fail(const wxString& what)
 {
     fprintf(stderr, "vemo_bench: %s\n", static_cast<const char*>(what.utf8_str()));
@@ -463,6 +470,8 @@ void KivBenchApp::Run()
     const size_t bigN = m_quick ? 5000 : 50000;
     const size_t smallN = m_quick ? 2000 : 20000;
     const int fastRuns = 3;
+    // Commands of a few milliseconds feel the machine's other work most.
+    const int smallRuns = 7;
 
     m_root = MakeTempFolder(wxFileName::GetTempDir(), "vemo-bench-");
     const wxString empty = m_root + "/empty.vemo";
@@ -573,7 +582,9 @@ void KivBenchApp::Run()
     if ( dialog && static_cast<size_t>(access.List()->GetItemCount()) != bigN )
         Fail("start-up did not list every row");
 
-    // 2. Add Folder, into an empty list and onto other rows.
+    // 2. Add Folder, into an empty list and onto other rows. Here and below,
+    // a floor also holds the repaint that shows a command's result, measured
+    // on the same window.
     double walkFloor = 0;
     if ( Want(2) )
     {
@@ -584,7 +595,7 @@ void KivBenchApp::Run()
     }
     for ( int onto = 0; onto < 2 && Want(2); ++onto )
     {
-        double program = 1e300;
+        double program = 1e300, repaint = 1e300;
         for ( int i = 0; i < bigRuns; ++i )
         {
             KivDlg* folderDialog = OpenDialog(m_root, onto ? others : empty);
@@ -592,29 +603,31 @@ void KivBenchApp::Run()
             program = std::min(program, Time([&] { folderAccess.AddFolder(tree); Settle(folderDialog); }));
             if ( static_cast<size_t>(folderAccess.List()->GetItemCount()) != (onto ? 2 : 1) * smallN )
                 Fail("Add Folder did not list every file");
+            repaint = std::min(repaint, RepaintTime(folderAccess.List(), folderDialog));
             CloseDialog(folderDialog);
         }
         add(onto ? wxString::Format("2 Add Folder onto %zu rows", smallN)
                  : wxString("2 Add Folder into an empty list"),
-            smallN, program, walkFloor, walkFloor * 1e6 / smallN, "<= 1.5", 1.5, false);
+            smallN, program, walkFloor + repaint, walkFloor * 1e6 / smallN, "<= 1.5", 1.5, false);
     }
 
     // 3. Load Playlist onto other rows.
     if ( Want(3) )
     {
-        const double read = Best(fastRuns, nullptr, [&] { ReadRows(playlist, true); });
-        double program = 1e300;
-        for ( int i = 0; i < bigRuns; ++i )
+        const double read = Best(smallRuns, nullptr, [&] { ReadRows(playlist, true); });
+        double program = 1e300, repaint = 1e300;
+        for ( int i = 0; i < smallRuns; ++i )
         {
             KivDlg* listDialog = OpenDialog(m_root, others);
             KivDlgTestAccess listAccess(listDialog);
             program = std::min(program, Time([&] { listAccess.LoadPlaylist(playlist); Settle(listDialog); }));
             if ( static_cast<size_t>(listAccess.List()->GetItemCount()) != 2 * smallN )
                 Fail("the playlist did not load every line");
+            repaint = std::min(repaint, RepaintTime(listAccess.List(), listDialog));
             CloseDialog(listDialog);
         }
         add(wxString::Format("3 Load Playlist onto %zu rows", smallN), smallN, program,
-            read, read * 1e6 / smallN, "<= 1.5", 1.5, false);
+            read + repaint, read * 1e6 / smallN, "<= 1.5", 1.5, false);
     }
 
     // The floors of cases 5 and 6, on a bare store of the same rows with no
@@ -625,7 +638,7 @@ void KivBenchApp::Run()
     {
         KivLibraryStore store;
         FillStore(store, bigRows);
-        readBothCells = Best(fastRuns, nullptr, [&store] {
+        readBothCells = Best(smallRuns, nullptr, [&store] {
             wxUint32 sum = 0;
             for ( size_t row = 0; row < store.Count(); ++row )
             {
@@ -644,8 +657,8 @@ void KivBenchApp::Run()
             all[row] = static_cast<long>(row);
         for ( size_t row = 0; row < otherRows.size(); row += 2 )
             everyOther.push_back(static_cast<long>(row));
-        deleteAllBig = Best(fastRuns, [&] { FillStore(store, bigRows); }, [&] { store.Remove(all); });
-        deleteOtherSmall = Best(fastRuns, [&] { FillStore(store, otherRows); },
+        deleteAllBig = Best(smallRuns, [&] { FillStore(store, bigRows); }, [&] { store.Remove(all); });
+        deleteOtherSmall = Best(smallRuns, [&] { FillStore(store, otherRows); },
                                 [&] { store.Remove(everyOther); });
     }
     if ( Want(5) )
@@ -684,18 +697,23 @@ void KivBenchApp::Run()
         for ( const Search& search : searches )
         {
             access.FindText()->ChangeValue(search.needle);
-            const double program = Best(fastRuns, [&] { access.DeselectAll(); Settle(dialog); },
-                                        [&] { search.run(); Settle(dialog); });
-            const long selected = access.List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-            if ( selected != search.match )
-                Fail(wxString::Format("%s selected row %ld", search.name, selected));
             // Any search ends by showing its match: selecting the row,
-            // scrolling to it and the repaint.
-            const double show = Best(fastRuns, [&] { access.DeselectAll(); Settle(dialog); }, [&] {
-                access.List()->SetItemState(search.match, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-                access.List()->EnsureVisible(search.match);
-                Settle(dialog);
-            });
+            // scrolling to it and the repaint. The two take turns, so the
+            // machine's other work weighs on both alike.
+            double program = 1e300, show = 1e300;
+            for ( int i = 0; i < smallRuns; ++i )
+            {
+                program = std::min(program, Best(1, [&] { access.DeselectAll(); Settle(dialog); },
+                                                 [&] { search.run(); Settle(dialog); }));
+                const long selected = access.List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+                if ( selected != search.match )
+                    Fail(wxString::Format("%s selected row %ld", search.name, selected));
+                show = std::min(show, Best(1, [&] { access.DeselectAll(); Settle(dialog); }, [&] {
+                    access.List()->SetItemState(search.match, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                    access.List()->EnsureVisible(search.match);
+                    Settle(dialog);
+                }));
+            }
             add(search.name, bigN, program, readBothCells + show, -1, "<= 2", 2, false);
         }
         access.DeselectAll();
@@ -738,7 +756,7 @@ void KivBenchApp::Run()
     for ( int everyOther = 0; everyOther < 2 && Want(5); ++everyOther )
     {
         double program = 1e300, repaint = 1e300;
-        for ( int i = 0; i < bigRuns; ++i )
+        for ( int i = 0; i < smallRuns; ++i )
         {
             KivDlg* deleteDialog = OpenDialog(m_root, everyOther ? others : big);
             KivDlgTestAccess deleteAccess(deleteDialog);
@@ -759,7 +777,7 @@ void KivBenchApp::Run()
                                   || list->GetItemText(0, KivDlg::COL_PATH) != otherRows[1].path
                             : list->GetItemCount() != 0 )
                 Fail("Delete left the wrong rows");
-            repaint = std::min(repaint, Best(fastRuns, nullptr, [&] { list->Refresh(); Settle(deleteDialog); }));
+            repaint = std::min(repaint, RepaintTime(list, deleteDialog));
             CloseDialog(deleteDialog);
         }
         if ( everyOther )
