@@ -12,7 +12,7 @@ class KivDlgTestAccess
 public:
     explicit KivDlgTestAccess(KivDlg* dialog) : d(dialog) {}
 
-    wxListCtrl* List() const { return d->LibraryList; }
+    KivLibraryList* List() const { return d->LibraryList; }
     wxTextCtrl* FindText() const { return d->FindTextEdit; }
 
     void AddFolder(const wxString& folder) const { d->AddFolder(folder); }

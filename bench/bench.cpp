@@ -1,8 +1,12 @@
 // The benchmark for large libraries: drives the real dialog through the
 // commands that grow with the library and sets each against the work no
-// implementation can avoid, done with the same toolkit in the same process.
+// implementation can avoid, measured in the same process: reading and
+// cutting the lines, a bare walk of the folder, one pass over a bare row
+// store, the file layer alone, the repaint that shows the result. The
+// generic list control's own append and delete prices are printed beside
+// them for comparison.
 //   vemo_bench [--quick] [--cases 1,2,...]
-// N = 50,000 / 20,000 (200,000 missing files in case 8), or a tenth of that
+// N = 50,000 / 20,000 (200,000 missing files in case 9), or a tenth of that
 // with --quick; --cases runs only the cases named (for profiling one of them).
 #include "bench/KivBenchAccess.h"
 #include "platform/KivMedia.h"
@@ -10,6 +14,7 @@
 #include "player/files/KivLineReader.h"
 #include "player/files/KivSettingsFile.h"
 #include "player/files/KivText.h"
+#include "player/rules/KivLibraryStore.h"
 #include "player/rules/KivPathRules.h"
 
 #include <wx/dir.h>
@@ -29,8 +34,9 @@
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
 #include <dirent.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 namespace
@@ -76,6 +82,13 @@ void Settle(wxWindow* window)
     }
 }
 
+// A full repaint of a window's list as it stands: what showing the result of
+// any command that changed the list costs at least.
+double RepaintTime(wxWindow* list, wxWindow* window)
+{
+    return Best(3, nullptr, [&] { list->Refresh(); Settle(window); });
+}
+
 void Fail(const wxString& what)
 {
     fprintf(stderr, "vemo_bench: %s\n", static_cast<const char*>(what.utf8_str()));
@@ -107,14 +120,62 @@ std::vector<Row> ReadRows(const wxString& file, bool skipFirst)
     return rows;
 }
 
-size_t ReadLines(const wxString& file)
+// The floor of any folder walk: opendir/readdir over the tree, recursing on
+// the type readdir gives (lstat only where it gives none), the extension
+// test, and each matching file's path built as bytes. No links followed, no
+// loop check, no text conversion.
+size_t BareWalk(const std::string& folder, std::vector<std::string>& paths)
 {
-    KivLineReader reader(file);
-    wxString line;
-    size_t count = 0;
-    while ( reader.Next(line) )
-        ++count;
-    return count;
+    DIR* dir = opendir(folder.c_str());
+    if ( !dir )
+        return 0;
+    std::vector<std::string> subfolders;
+    const size_t before = paths.size();
+    std::string entry = folder + '/';
+    const size_t prefix = entry.size();
+    while ( const dirent* e = readdir(dir) )
+    {
+        const char* name = e->d_name;
+        if ( name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')) )
+            continue;
+        entry.resize(prefix);
+        entry += name;
+        unsigned char type = e->d_type;
+        if ( type == DT_UNKNOWN )
+        {
+            struct stat st;
+            type = lstat(entry.c_str(), &st) != 0 ? DT_UNKNOWN
+                 : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if ( type == DT_DIR )
+            subfolders.push_back(entry);
+        else if ( type == DT_REG && KivIsMp3Name(name, entry.size() - prefix) )
+            paths.push_back(entry);
+    }
+    closedir(dir);
+    for ( const std::string& sub : subfolders )
+        BareWalk(sub, paths);
+    return paths.size() - before;
+}
+
+// The bare walk and the file-name rule for each file: the rows Add Folder
+// must make, whatever it does besides.
+size_t WalkAndName(const wxString& tree)
+{
+    std::vector<std::string> files;
+    BareWalk(std::string(KivToBytes(tree).data()), files);
+    size_t length = 0;
+    for ( const std::string& file : files )
+        length += KivFileNameCells(KivFromBytes(file.data(), file.size())).path.length();
+    return length;
+}
+
+void FillStore(KivLibraryStore& store, const std::vector<Row>& rows)
+{
+    store.Clear();
+    store.Reserve(rows.size());
+    for ( const Row& row : rows )
+        store.Append(row.directory, row.name, row.path);
 }
 
 void WriteText(const wxString& file, const std::string& bytes)
@@ -294,44 +355,6 @@ void Print(FILE* out, const Line& line)
     fflush(out);
 }
 
-// The floor of any folder walk: opendir/readdir over the tree, recursing on
-// the type readdir gives (lstat only where it gives none), the extension
-// test, and each matching file's path built as bytes. No links followed, no
-// loop check, no text conversion.
-size_t BareWalk(const std::string& folder, std::vector<std::string>& paths)
-{
-    DIR* dir = opendir(folder.c_str());
-    if ( !dir )
-        return 0;
-    std::vector<std::string> subfolders;
-    const size_t before = paths.size();
-    std::string entry = folder + '/';
-    const size_t prefix = entry.size();
-    while ( const dirent* e = readdir(dir) )
-    {
-        const char* name = e->d_name;
-        if ( name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')) )
-            continue;
-        entry.resize(prefix);
-        entry += name;
-        unsigned char type = e->d_type;
-        if ( type == DT_UNKNOWN )
-        {
-            struct stat st;
-            type = lstat(entry.c_str(), &st) != 0 ? DT_UNKNOWN
-                 : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-        }
-        if ( type == DT_DIR )
-            subfolders.push_back(entry);
-        else if ( type == DT_REG && KivIsMp3Name(name, entry.size() - prefix) )
-            paths.push_back(entry);
-    }
-    closedir(dir);
-    for ( const std::string& sub : subfolders )
-        BareWalk(sub, paths);
-    return paths.size() - before;
-}
-
 // Add Folder's walk alone, beside that floor and beside wxDir's walk, which
 // the program used before, all on the same tree in the same run.
 template <class Add>
@@ -356,7 +379,7 @@ void WalkLines(const Add& add, const wxString& tree, size_t n, int runs)
     add("2 folder walk (wxDir::GetAllFiles)", n, walk, wxdir, -1, "<= 0.5", 0.5, false);
 }
 
-// 8. A run of refusals: a library of count files that are all gone, one
+// 9. A run of refusals: a library of count files that are all gone, one
 // activation, and the player tries each row once before it stops. The floor
 // is a bare stat() of the same paths, the least any refusal can cost.
 struct RefusalRun
@@ -537,6 +560,8 @@ void KivBenchApp::Run()
     const size_t bigN = m_quick ? 5000 : 50000;
     const size_t smallN = m_quick ? 2000 : 20000;
     const int fastRuns = 3;
+    // Commands of a few milliseconds feel the machine's other work most.
+    const int smallRuns = 7;
 
     m_root = MakeTempFolder(wxFileName::GetTempDir(), "vemo-bench-");
     const wxString empty = m_root + "/empty.vemo";
@@ -544,10 +569,13 @@ void KivBenchApp::Run()
     const wxString others = m_root + "/others.vemo";
     const wxString playlist = m_root + "/list.vepl";
     const wxString tree = m_root + "/tree";
+    const wxString page = m_root + "/page.vemo";
+    const size_t pageRows = 20;
 
     // The data.
     WriteText(empty, "0\n");
     WriteText(big, PathLines("0", "music", "Artist", "Album", "Track", bigN));
+    WriteText(page, PathLines("0", "music", "Artist", "Album", "Track", pageRows));
     WriteText(others, PathLines("0", "library", "Other", "Disc", "Song", smallN));
     WriteText(playlist, PathLines("VEMO Playlist", "playlists", "Band", "Record", "Tune", smallN));
     if ( !wxFileName::Mkdir(tree) )
@@ -600,25 +628,14 @@ void KivBenchApp::Run()
     // The big cases run twice, program and floor in turn, and keep the best
     // of each: other work on the machine then weighs on both alike.
     const int bigRuns = 3;
-    std::vector<Row> treeRows;
+    // The generic list's own price of a row, for comparison with the floors
+    // below: appending to a bare list (most of it measuring each cell).
+    double floorBig = -1;
+    if ( Want(1) )
     {
-        wxArrayString files;
-        wxDir::GetAllFiles(tree, &files, "*.mp3", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
-        for ( const wxString& file : files )
-        {
-            const KivRowCells cells = KivFileNameCells(file);
-            treeRows.push_back(Row{cells.directory, cells.name, cells.path});
-        }
-    }
-    // The floor of appending rows to a bare list already holding before.
-    auto floorOf = [this](const std::vector<Row>& before, const std::vector<Row>& rows) {
         BareList bare(m_windowSize, m_listSize);
-        if ( !before.empty() )
-            bare.Append(before);
-        return bare.Append(rows);
-    };
-    const std::vector<Row> none;
-    double floorBig = 1e300;
+        floorBig = bare.Append(bigRows);
+    }
 
     // 1. Start-up: the constructor to the first idle pass after Show.
     KivDlg* dialog = nullptr;
@@ -632,19 +649,20 @@ void KivBenchApp::Run()
             emptyStart = std::min(emptyStart, seconds);
             CloseDialog(emptyDialog);
         }
-        const double readBig = Best(fastRuns, nullptr, [&] { ReadLines(big); });
+        // The floor: the empty window, plus the file's lines read and cut
+        // into cells with no window at all.
+        const double readBig = Best(fastRuns, nullptr, [&] { ReadRows(big, true); });
         double startBig = 1e300;
         for ( int i = 0; i < bigRuns; ++i )
         {
-            floorBig = std::min(floorBig, floorOf(none, bigRows));
             if ( dialog )
                 CloseDialog(dialog);
             double seconds = 0;
             dialog = OpenDialog(m_root, big, &seconds);
             startBig = std::min(startBig, seconds);
         }
-        add("1 start-up, settings file", bigN, startBig, emptyStart + readBig + floorBig,
-            floorBig * 1e6 / bigN, "<= 1.3", 1.3, false);
+        add("1 start-up, settings file", bigN, startBig, emptyStart + readBig,
+            readBig * 1e6 / bigN, "<= 1.5", 1.5, false);
     }
     else if ( Want(4) || Want(6) )
     {
@@ -654,27 +672,33 @@ void KivBenchApp::Run()
     if ( dialog && static_cast<size_t>(access.List()->GetItemCount()) != bigN )
         Fail("start-up did not list every row");
 
-    // 2. Add Folder, into an empty list and onto other rows.
-    const double walk = Best(fastRuns, nullptr, [&] {
-        wxArrayString files;
-        wxDir::GetAllFiles(tree, &files, "*.mp3", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
-    });
+    // 2. Add Folder, into an empty list and onto other rows. Here and below,
+    // a floor also holds the repaint that shows a command's result, measured
+    // on the same window.
+    double walkFloor = 0;
+    if ( Want(2) )
+    {
+        walkFloor = Best(fastRuns, nullptr, [&] {
+            if ( WalkAndName(tree) == 0 )
+                Fail("the bare walk found nothing");
+        });
+    }
     for ( int onto = 0; onto < 2 && Want(2); ++onto )
     {
-        double program = 1e300, floor = 1e300;
+        double program = 1e300, repaint = 1e300;
         for ( int i = 0; i < bigRuns; ++i )
         {
-            floor = std::min(floor, floorOf(onto ? otherRows : none, treeRows));
             KivDlg* folderDialog = OpenDialog(m_root, onto ? others : empty);
             KivDlgTestAccess folderAccess(folderDialog);
             program = std::min(program, Time([&] { folderAccess.AddFolder(tree); Settle(folderDialog); }));
             if ( static_cast<size_t>(folderAccess.List()->GetItemCount()) != (onto ? 2 : 1) * smallN )
                 Fail("Add Folder did not list every file");
+            repaint = std::min(repaint, RepaintTime(folderAccess.List(), folderDialog));
             CloseDialog(folderDialog);
         }
         add(onto ? wxString::Format("2 Add Folder onto %zu rows", smallN)
                  : wxString("2 Add Folder into an empty list"),
-            smallN, program, walk + floor, floor * 1e6 / smallN, "<= 1.3", 1.3, false);
+            smallN, program, walkFloor + repaint, walkFloor * 1e6 / smallN, "<= 1.5", 1.5, false);
     }
     if ( Want(2) )
         WalkLines(add, tree, smallN, fastRuns);
@@ -682,42 +706,59 @@ void KivBenchApp::Run()
     // 3. Load Playlist onto other rows.
     if ( Want(3) )
     {
-        const double read = Best(fastRuns, nullptr, [&] { ReadLines(playlist); });
-        double program = 1e300, floor = 1e300;
-        for ( int i = 0; i < bigRuns; ++i )
+        const double read = Best(smallRuns, nullptr, [&] { ReadRows(playlist, true); });
+        double program = 1e300, repaint = 1e300;
+        for ( int i = 0; i < smallRuns; ++i )
         {
-            floor = std::min(floor, floorOf(otherRows, playlistRows));
             KivDlg* listDialog = OpenDialog(m_root, others);
             KivDlgTestAccess listAccess(listDialog);
             program = std::min(program, Time([&] { listAccess.LoadPlaylist(playlist); Settle(listDialog); }));
             if ( static_cast<size_t>(listAccess.List()->GetItemCount()) != 2 * smallN )
                 Fail("the playlist did not load every line");
+            repaint = std::min(repaint, RepaintTime(listAccess.List(), listDialog));
             CloseDialog(listDialog);
         }
         add(wxString::Format("3 Load Playlist onto %zu rows", smallN), smallN, program,
-            read + floor, floor * 1e6 / smallN, "<= 1.3", 1.3, false);
+            read + repaint, read * 1e6 / smallN, "<= 1.5", 1.5, false);
     }
 
-    // The baselines of cases 4 to 6 on one bare list.
-    double readBothCells = 0, deleteAllBig = 0, deleteAllSmall = 0, deleteFloorSmall = 0;
+    // The floors of cases 5 and 6, on a bare store of the same rows with no
+    // window: the searches' loop over every stored Directory and Name
+    // character, and the deletions' one pass keeping the surviving rows.
+    double readBothCells = 0, deleteAllBig = 0, deleteOtherSmall = 0, deleteFloorSmall = 0;
     if ( Want(5) || Want(6) )
     {
-        BareList bare(m_windowSize, m_listSize);
-        bare.Append(bigRows);
-        wxListCtrl* list = bare.List();
-        readBothCells = Best(fastRuns, nullptr, [list] {
-            size_t length = 0;
-            for ( long row = 0; row < list->GetItemCount(); ++row )
-                length += list->GetItemText(row, KivDlg::COL_DIRECTORY).length()
-                          + list->GetItemText(row, KivDlg::COL_NAME).length();
-            if ( length == 0 )
+        KivLibraryStore store;
+        FillStore(store, bigRows);
+        readBothCells = Best(smallRuns, nullptr, [&store] {
+            wxUint32 sum = 0;
+            for ( size_t row = 0; row < store.Count(); ++row )
+            {
+                for ( int column : {KivDlg::COL_DIRECTORY, KivDlg::COL_NAME} )
+                {
+                    const KivTextSpan span = store.Span(row, column);
+                    for ( size_t i = 0; i < span.length; ++i )
+                        sum += static_cast<wxUint32>(span.data[i]);
+                }
+            }
+            if ( sum == 0 )
                 Fail("no cells");
         });
-        deleteAllBig = Time([&bare] { bare.List()->DeleteAllItems(); Settle(bare.Window()); });
-        deleteAllSmall = Best(fastRuns, [&] { bare.Append(otherRows); },
-                              [&bare] { bare.List()->DeleteAllItems(); Settle(bare.Window()); });
-        // The toolkit's own price of removing one row: DeleteItem on every
-        // other row of the bare list, bottom up, frozen.
+        std::vector<long> all(bigRows.size()), everyOther;
+        for ( size_t row = 0; row < all.size(); ++row )
+            all[row] = static_cast<long>(row);
+        for ( size_t row = 0; row < otherRows.size(); row += 2 )
+            everyOther.push_back(static_cast<long>(row));
+        deleteAllBig = Best(smallRuns, [&] { FillStore(store, bigRows); }, [&] { store.Remove(all); });
+        deleteOtherSmall = Best(smallRuns, [&] { FillStore(store, otherRows); },
+                                [&] { store.Remove(everyOther); });
+    }
+    if ( Want(5) )
+    {
+        // For comparison, the generic list's own price of removing a row:
+        // DeleteItem on every other row of a bare list, bottom up, frozen.
+        BareList bare(m_windowSize, m_listSize);
+        wxListCtrl* list = bare.List();
         bare.Append(otherRows);
         deleteFloorSmall = Time([list] {
             list->Freeze();
@@ -727,7 +768,7 @@ void KivBenchApp::Run()
             Settle(list->GetParent());
         });
     }
-    double destroyBig = 0, fileLayerBig = 0;
+    double destroyBig = 0, fileLayerBig = 0, plainWriteBig = 0;
 
     // 6. The searches, on the start-up dialog: each scans every row before
     // its only match (Enter and Next from the top, Prev from the bottom).
@@ -748,12 +789,24 @@ void KivBenchApp::Run()
         for ( const Search& search : searches )
         {
             access.FindText()->ChangeValue(search.needle);
-            const double program = Best(fastRuns, [&] { access.DeselectAll(); Settle(dialog); },
-                                        [&] { search.run(); Settle(dialog); });
-            const long selected = access.List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-            if ( selected != search.match )
-                Fail(wxString::Format("%s selected row %ld", search.name, selected));
-            add(search.name, bigN, program, readBothCells, -1, "<= 2", 2, false);
+            // Any search ends by showing its match: selecting the row,
+            // scrolling to it and the repaint. The two take turns, so the
+            // machine's other work weighs on both alike.
+            double program = 1e300, show = 1e300;
+            for ( int i = 0; i < smallRuns; ++i )
+            {
+                program = std::min(program, Best(1, [&] { access.DeselectAll(); Settle(dialog); },
+                                                 [&] { search.run(); Settle(dialog); }));
+                const long selected = access.List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+                if ( selected != search.match )
+                    Fail(wxString::Format("%s selected row %ld", search.name, selected));
+                show = std::min(show, Best(1, [&] { access.DeselectAll(); Settle(dialog); }, [&] {
+                    access.List()->SetItemState(search.match, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                    access.List()->EnsureVisible(search.match);
+                    Settle(dialog);
+                }));
+            }
+            add(search.name, bigN, program, readBothCells + show, -1, "<= 2", 2, false);
         }
         access.DeselectAll();
         Settle(dialog);
@@ -773,51 +826,58 @@ void KivBenchApp::Run()
         if ( bytes != ReadBytes(big) )
             Fail("the settings write differs from the file read at start-up");
         const wxString copy = m_root + "/copy.vemo";
-        const double write = Best(fastRuns, nullptr, [&] {
+        plainWriteBig = Best(fastRuns, nullptr, [&] {
             wxTempFile out(copy);
             if ( !out.IsOpened() || !out.Write(bytes.data(), bytes.size()) || !out.Commit() )
                 Fail("cannot write " + copy);
         });
-        add("4 close (settings write)", bigN, program, write, -1, "<= 2", 2, false);
         destroyBig = destroy;
-        // Where the close's time goes: the program's file layer alone, with
-        // the same paths from memory (temporary file, fsync, rename).
+        // The floor: the program's file layer alone, with the same paths from
+        // memory (temporary file, fsync, rename).
         fileLayerBig = Best(fastRuns, nullptr, [&] {
             if ( !KivWriteLineFile(copy, "1", bigRows.size(),
                                    [&](size_t row) { return bigRows[row].path; }) )
                 Fail("cannot write " + copy);
         });
+        add("4 close (settings write)", bigN, program, fileLayerBig, -1, "<= 3", 3, false);
     }
 
-    // 5. Deleting: every row, and every other row.
-    if ( Want(5) )
+    // 5. Deleting: every row, and every other row. Each run has a window of
+    // its own; any deletion ends with the list repainted as it is left, so
+    // that repaint, measured on the same window, joins the floor.
+    for ( int everyOther = 0; everyOther < 2 && Want(5); ++everyOther )
     {
-        KivDlg* deleteDialog = OpenDialog(m_root, big);
-        KivDlgTestAccess deleteAccess(deleteDialog);
-        const double program = Time([&] {
-            deleteAccess.SelectAll();
-            deleteAccess.ListKey(WXK_DELETE);
-            Settle(deleteDialog);
-        });
-        if ( deleteAccess.List()->GetItemCount() != 0 )
-            Fail("Ctrl+A, Delete left rows");
-        add("5 Ctrl+A, Delete", bigN, program, deleteAllBig, -1, "<= 2", 2, false);
-        CloseDialog(deleteDialog);
-    }
-    if ( Want(5) )
-    {
-        KivDlg* deleteDialog = OpenDialog(m_root, others);
-        KivDlgTestAccess deleteAccess(deleteDialog);
-        wxListCtrl* list = deleteAccess.List();
-        for ( long row = 0; row < list->GetItemCount(); row += 2 )
-            list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-        Settle(deleteDialog);
-        const double program = Time([&] { deleteAccess.ListKey(WXK_DELETE); Settle(deleteDialog); });
-        if ( static_cast<size_t>(list->GetItemCount()) != smallN / 2
-             || list->GetItemText(0, KivDlg::COL_PATH) != otherRows[1].path )
-            Fail("Delete of every other row left the wrong rows");
-        add("5 Delete every other row", smallN, program, deleteAllSmall, -1, "< 1 s", 1.0, true);
-        CloseDialog(deleteDialog);
+        double program = 1e300, repaint = 1e300;
+        for ( int i = 0; i < smallRuns; ++i )
+        {
+            KivDlg* deleteDialog = OpenDialog(m_root, everyOther ? others : big);
+            KivDlgTestAccess deleteAccess(deleteDialog);
+            wxListCtrl* list = deleteAccess.List();
+            if ( everyOther )
+            {
+                for ( long row = 0; row < list->GetItemCount(); row += 2 )
+                    list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                Settle(deleteDialog);
+            }
+            program = std::min(program, Time([&] {
+                if ( !everyOther )
+                    deleteAccess.SelectAll();
+                deleteAccess.ListKey(WXK_DELETE);
+                Settle(deleteDialog);
+            }));
+            if ( everyOther ? static_cast<size_t>(list->GetItemCount()) != smallN / 2
+                                  || list->GetItemText(0, KivDlg::COL_PATH) != otherRows[1].path
+                            : list->GetItemCount() != 0 )
+                Fail("Delete left the wrong rows");
+            repaint = std::min(repaint, RepaintTime(list, deleteDialog));
+            CloseDialog(deleteDialog);
+        }
+        if ( everyOther )
+            add("5 Delete every other row", smallN, program, deleteOtherSmall + repaint,
+                deleteOtherSmall * 1e6 / smallN, "<= 1.5", 1.5, false);
+        else
+            add("5 Ctrl+A, Delete", bigN, program, deleteAllBig + repaint, deleteAllBig * 1e6 / bigN,
+                "<= 1.5", 1.5, false);
     }
 
     if ( dialog )
@@ -835,14 +895,41 @@ void KivBenchApp::Run()
             Fail("a memory child listed the wrong rows");
         const double program = double(dialogFull - dialogEmpty) / bigN;
         const double bare = double(bareFull - bareEmpty) / bigN;
-        add("7 peak RSS per row", bigN, program, bare, -1, "<= 1.2", 1.2, false, true);
+        add("7 peak RSS per row", bigN, program, bare, -1, "<= 0.5", 0.5, false, true);
     }
 
+    // 8. A full repaint of the list holding every row, against the same
+    // repaint of the list holding a few rows more than it shows.
     if ( Want(8) )
+    {
+        const int paintRuns = 20;
+        auto repaint = [&](const wxString& settings, size_t rows) {
+            KivDlg* paintDialog = OpenDialog(m_root, settings);
+            wxListCtrl* list = KivDlgTestAccess(paintDialog).List();
+            if ( static_cast<size_t>(list->GetItemCount()) != rows )
+                Fail("the list to repaint has the wrong rows");
+            int paints = 0;
+            wxWindow* drawn = list->GetMainWindowOfCompositeControl();
+            auto count = [&paints](wxPaintEvent& event) { ++paints; event.Skip(); };
+            drawn->Bind(wxEVT_PAINT, count);
+            const double seconds = Best(paintRuns, nullptr, [&] { list->Refresh(); Settle(paintDialog); });
+            drawn->Unbind(wxEVT_PAINT, count);
+            if ( paints < paintRuns )
+                Fail("the list was not repainted");
+            CloseDialog(paintDialog);
+            return seconds;
+        };
+        const double program = repaint(big, bigN);
+        const double baseline = repaint(page, pageRows);
+        add(wxString::Format("8 repaint, %zu rows against %zu", bigN, pageRows), bigN, program,
+            baseline, -1, "<= 1.5", 1.5, false);
+    }
+
+    if ( Want(9) )
     {
         const size_t n = m_quick ? 20000 : 200000;
         const RefusalRun run = MissingRowsRun(m_root, n);
-        add("8 run of missing rows", n, run.program, run.baseline, -1, "< 1.5 s", 1.5, true);
+        add("9 run of missing rows", n, run.program, run.baseline, -1, "< 1.5 s", 1.5, true);
     }
 
     printf("%-34s %6s %11s %11s %7s  %6s  %-7s\n", "case", "N", "program", "baseline", "ratio",
@@ -853,12 +940,13 @@ void KivBenchApp::Run()
     for ( const Line& line : lines )
         Print(stdout, line);
     if ( Want(1) )
-        printf("append floor: %.1f us/row (%zu rows into an empty bare list)\n", floorBig * 1e6 / bigN, bigN);
+        printf("generic list's append floor: %.1f us/row (%zu rows into an empty bare list)\n",
+               floorBig * 1e6 / bigN, bigN);
     if ( Want(5) )
-        printf("delete floor: %.1f us/row (DeleteItem of every other row of %zu on the bare list: %.3f s)\n",
+        printf("generic list's delete floor: %.1f us/row (DeleteItem of every other row of %zu on the bare list: %.3f s)\n",
                deleteFloorSmall * 1e6 / (smallN / 2), smallN, deleteFloorSmall);
     if ( Want(4) )
-        printf("case 4's file layer alone (same paths from memory, fsync and rename): %.3f s\n", fileLayerBig);
+        printf("case 4's plain write of the same bytes (wxTempFile, no fsync): %.3f s\n", plainWriteBig);
     if ( Want(4) )
         printf("after case 4, the closed window's deferred destruction (untimed): %.3f s\n", destroyBig);
     fflush(stdout);

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "platform/KivHotKeys.h"
+#include "player/KivLibraryList.h"
 #include "player/rules/KivLibraryIndex.h"
 #include "player/rules/KivPlayRules.h"
 
@@ -31,7 +32,13 @@ public:
     static void DebugLog(wxString message);
 
     // The cells of a library row.
-    enum { COL_DIRECTORY = 0, COL_NAME = 1, COL_PATH = 2, COL_QUEUE = 3 };
+    enum
+    {
+        COL_DIRECTORY = KivLibraryStore::COL_DIRECTORY,
+        COL_NAME = KivLibraryStore::COL_NAME,
+        COL_PATH = KivLibraryStore::COL_PATH,
+        COL_QUEUE = KivLibraryStore::COL_QUEUE
+    };
 
 private:
     wxDECLARE_EVENT_TABLE();
@@ -122,7 +129,7 @@ private:
     wxMenu* PlayMenu;
     wxMenu* AddMenu;
     wxTimer* PlayTimer;
-    wxListCtrl* LibraryList;
+    KivLibraryList* LibraryList;
     wxButton* FindPrevButton;
     wxButton* FindNextButton;
     wxTextCtrl* FindTextEdit;

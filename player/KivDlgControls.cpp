@@ -115,9 +115,9 @@ void KivDlg::CreateGUIControls()
     FindPrevButton = new wxButton(SearchPanel, ID_FINDPREVBUTTON, "Prev", wxPoint(420, 7),
                                   wxSize(52, 19), 0, wxDefaultValidator, "FindPrevButton");
 
-    LibraryList = new wxListCtrl(MainPanel, ID_LIBRARYLIST, wxPoint(61, 91), wxSize(627, 165),
-                                 wxLC_REPORT | wxLC_AUTOARRANGE | wxLC_EDIT_LABELS,
-                                 wxDefaultValidator, "WxListCtrl1");
+    LibraryList = new KivLibraryList(MainPanel, ID_LIBRARYLIST, wxPoint(61, 91), wxSize(627, 165),
+                                     wxLC_REPORT | wxLC_AUTOARRANGE | wxLC_EDIT_LABELS,
+                                     wxDefaultValidator, "WxListCtrl1");
     // Each column goes in at position 0, so they end up in the reverse order:
     // Directory, Name, Path, Queue.
     LibraryList->InsertColumn(0, "Queue", wxLIST_FORMAT_LEFT, 47);

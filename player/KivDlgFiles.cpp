@@ -36,6 +36,7 @@ void KivDlg::ReadSettings()
     if ( KivParseRandomLine(line, random) )
         RandomCheckbox->SetValue(random);
     // Rows from the settings file are taken as they stand: no duplicate test.
+    KivLibraryList::Batch batch(LibraryList);
     while ( reader.Next(line) )
     {
         if ( !line.empty() )
@@ -114,6 +115,7 @@ void KivDlg::LoadPlaylist(const wxString& file)
     if ( !KivIsPlaylistHeader(line) )
         return;
     KivLibraryIndex index = IndexRows();
+    KivLibraryList::Batch batch(LibraryList);
     while ( reader.Next(line) )
     {
         if ( line.empty() )

@@ -157,20 +157,16 @@ void KivDlg::DeleteSelectedRows()
         --left;
     }
 
-    // Without a focused row the list does not scroll to it after every
-    // deletion, and from the bottom up no row moves before its own turn: the
-    // same rows are left, in the same order, at a fraction of the cost.
-    LibraryList->Freeze();
+    // The rows go in one pass; every row left is unselected, as it was, and
+    // the focus lands where the deletions one by one would have moved it.
     if ( focused != -1 )
         LibraryList->SetItemState(focused, 0, wxLIST_STATE_FOCUSED);
-    for ( auto it = selected.rbegin(); it != selected.rend(); ++it )
-        LibraryList->DeleteItem(*it);
+    LibraryList->RemoveRows(selected);
     if ( focus != -1 )
     {
         LibraryList->SetItemState(focus, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
         LibraryList->EnsureVisible(focus);
     }
-    LibraryList->Thaw();
 }
 
 void KivDlg::QueueFirstSelected()
@@ -182,5 +178,5 @@ void KivDlg::QueueFirstSelected()
     ReadCell(row, COL_PATH, path);
     DebugLog(path);
     PlayQueue.push_back(path);
-    LibraryList->SetItem(row, COL_QUEUE, wxString::Format("%d", static_cast<int>(PlayQueue.size())), -1);
+    LibraryList->SetCell(row, COL_QUEUE, wxString::Format("%d", static_cast<int>(PlayQueue.size())));
 }

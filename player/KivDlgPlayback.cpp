@@ -1,6 +1,7 @@
 // Which row plays next, and starting it.
 #include "player/KivDlg.h"
 #include "player/KivIds.h"
+#include "player/rules/KivDisplayText.h"
 #include "player/rules/KivPlayRules.h"
 
 void KivDlg::PlayIndex(int row)
@@ -13,7 +14,7 @@ void KivDlg::PlayIndex(int row)
     }
     else
     {
-        const wxString directory = LibraryList->GetItemText(CurrentRow, COL_DIRECTORY);
+        const wxString directory = LibraryList->Cell(CurrentRow, COL_DIRECTORY);
         if ( !MediaCtrl->Load(path) )
         {
             // A refused file hands over to the next row. Nested hand-overs
@@ -50,7 +51,8 @@ void KivDlg::PlayIndex(int row)
         PlayHistory.push_front(path);
         wxString name;
         if ( ReadCell(CurrentRow, COL_NAME, name) )
-            SetTitle(wxString::Format("VEMO - %s - %s", directory, name));
+            SetTitle(wxString::Format("VEMO - %s - %s", KivDisplayText(directory),
+                                      KivDisplayText(name)));
         LibraryList->EnsureVisible(CurrentRow);
         LibraryList->SetItemState(CurrentRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
@@ -127,7 +129,7 @@ void KivDlg::PlayQueued()
     for ( int i = 0; i < count; ++i )
     {
         if ( ReadCell(i, COL_QUEUE, cell) && !cell.empty() )
-            LibraryList->SetItem(i, COL_QUEUE, KivCountDownQueueCell(cell), -1);
+            LibraryList->SetCell(i, COL_QUEUE, KivCountDownQueueCell(cell));
     }
 
     PlayIndex(CurrentRow);

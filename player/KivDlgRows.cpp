@@ -18,16 +18,11 @@ bool KivDlg::IsRow(long row) const
 
 bool KivDlg::ReadCell(long row, int column, wxString& text) const
 {
-    // The list control asserts on a row it does not have; such a read simply fails.
+    // A row the list does not have cannot be read; the text the list draws
+    // is bounded, so the cell comes whole from the rows it holds.
     if ( !IsRow(row) )
         return false;
-    wxListItem item;
-    item.SetId(row);
-    item.SetColumn(column);
-    item.SetMask(wxLIST_MASK_TEXT);
-    if ( !LibraryList->GetItem(item) )
-        return false;
-    text = item.GetText();
+    text = LibraryList->Cell(row, column);
     return true;
 }
 
@@ -38,13 +33,13 @@ bool KivDlg::ReadCell(long row, int column, wxString& text) const
 KivLibraryIndex KivDlg::IndexRows() const
 {
     KivLibraryIndex index;
-    const long count = LibraryList->GetItemCount();
-    index.Reserve(static_cast<size_t>(count) * 2);
-    wxString path;
-    for ( long row = 0; row < count; ++row )
+    const KivLibraryStore& rows = LibraryList->Store();
+    index.Reserve(rows.Count() * 2);
+    for ( size_t row = 0; row < rows.Count(); ++row )
     {
-        if ( ReadCell(row, COL_PATH, path) )
-            index.Add(LibraryList->GetItemText(row, COL_DIRECTORY), path);
+        const KivTextSpan directory = rows.Span(row, COL_DIRECTORY);
+        const KivTextSpan path = rows.Span(row, COL_PATH);
+        index.Add(directory.data, directory.length, path.data, path.length);
     }
     return index;
 }
@@ -52,19 +47,15 @@ KivLibraryIndex KivDlg::IndexRows() const
 bool KivDlg::AppendUnlisted(KivLibraryIndex& index, const wxString& directory,
                             const wxString& name, const wxString& path)
 {
-    if ( index.Contains(directory, path) )
+    if ( !index.Insert(directory, path) )
         return false;
     AppendRow(directory, name, path);
-    index.Add(directory, path);
     return true;
 }
 
 long KivDlg::AppendRow(const wxString& directory, const wxString& name, const wxString& path)
 {
-    const long row = LibraryList->InsertItem(LibraryList->GetItemCount(), directory);
-    LibraryList->SetItem(row, COL_NAME, name, -1);
-    LibraryList->SetItem(row, COL_PATH, path, -1);
-    return row;
+    return LibraryList->AppendRow(directory, name, path);
 }
 
 void KivDlg::OnAddFiles(wxCommandEvent& WXUNUSED(event))
@@ -81,6 +72,7 @@ void KivDlg::OnAddFiles(wxCommandEvent& WXUNUSED(event))
     dialog.GetPaths(paths);
     const size_t unstorable = KivLeaveOutUnstorable(paths);
     KivLibraryIndex index = IndexRows();
+    KivLibraryList::Batch batch(LibraryList);
     for ( const wxString& path : paths )
     {
         DebugLog(path);
@@ -119,6 +111,7 @@ void KivDlg::AddFolder(wxString folder)
         wxArrayString files = KivFindMp3Files(folder);
         const size_t unstorable = KivLeaveOutUnstorable(files);
         KivLibraryIndex index = IndexRows();
+        KivLibraryList::Batch batch(LibraryList);
         for ( const wxString& file : files )
         {
             const KivRowCells cells = KivFileNameCells(file);

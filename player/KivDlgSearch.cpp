@@ -23,8 +23,10 @@ void KivDlg::OnFindButton(wxCommandEvent& WXUNUSED(event))
 
 bool KivDlg::SelectMatch(long row, const wxString& needle)
 {
-    if ( !KivRowMatches(needle, LibraryList->GetItemText(row, COL_DIRECTORY),
-                        LibraryList->GetItemText(row, COL_NAME)) )
+    const KivLibraryStore& rows = LibraryList->Store();
+    const KivTextSpan directory = rows.Span(static_cast<size_t>(row), COL_DIRECTORY);
+    const KivTextSpan name = rows.Span(static_cast<size_t>(row), COL_NAME);
+    if ( !KivRowMatches(needle, directory.data, directory.length, name.data, name.length) )
         return false;
     DeselectAll();
     LibraryList->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);

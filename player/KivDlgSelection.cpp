@@ -12,10 +12,10 @@ void KivDlg::DeselectRow(long row)
 
 void KivDlg::DeselectAll()
 {
-    long row = LibraryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    while ( row != -1 )
-    {
-        DeselectRow(row);
-        row = LibraryList->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    }
+    // Every selected row deselected, the others untouched: the same as one
+    // row at a time, top to bottom. The list asks its selection row by row
+    // at a price that grows with the selection, so a walk over a large
+    // selection would take a time that grows with its square.
+    if ( LibraryList->GetSelectedItemCount() > 0 )
+        DeselectRow(-1);
 }

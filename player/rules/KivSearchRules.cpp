@@ -21,15 +21,13 @@ wchar_t FoldAscii(wchar_t c)
 
 // Whether the folded needle occurs in the text folded the same way, without
 // making a folded copy of each cell: a search visits every row.
-bool ContainsFolded(const wxString& text, const wxString& needle)
+bool ContainsFolded(const wchar_t* hay, size_t t, const wxString& needle)
 {
     const size_t n = needle.length();
-    const size_t t = text.length();
     if ( n == 0 )
         return true;
     if ( n > t )
         return false;
-    const wchar_t* hay = text.wc_str();
     const wchar_t* pin = needle.wc_str();
     for ( size_t at = 0; at + n <= t; ++at )
     {
@@ -46,5 +44,13 @@ bool ContainsFolded(const wxString& text, const wxString& needle)
 bool KivRowMatches(const wxString& foldedNeedle, const wxString& directory,
                    const wxString& name)
 {
-    return ContainsFolded(name, foldedNeedle) || ContainsFolded(directory, foldedNeedle);
+    return KivRowMatches(foldedNeedle, directory.wc_str(), directory.length(), name.wc_str(),
+                         name.length());
+}
+
+bool KivRowMatches(const wxString& foldedNeedle, const wchar_t* directory, size_t directoryLength,
+                   const wchar_t* name, size_t nameLength)
+{
+    return ContainsFolded(name, nameLength, foldedNeedle)
+        || ContainsFolded(directory, directoryLength, foldedNeedle);
 }

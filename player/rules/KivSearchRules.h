@@ -12,4 +12,8 @@ wxString KivFoldAsciiCase(const wxString& text);
 bool KivRowMatches(const wxString& foldedNeedle, const wxString& directory,
                    const wxString& name);
 
+// The same over cells held elsewhere, without copying them.
+bool KivRowMatches(const wxString& foldedNeedle, const wchar_t* directory, size_t directoryLength,
+                   const wchar_t* name, size_t nameLength);
+
 #endif

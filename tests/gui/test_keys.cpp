@@ -565,7 +565,7 @@ TEST_F(KeysTest, DeletingSelectedRowsAtOnceMatchesOneAtATime)
         for ( long row = 0; row < count; ++row )
             if ( engine() % 3 != 0 )
                 selected.push_back(row);
-        for ( wxListCtrl* list : {p.List(), plain} )
+        for ( wxListCtrl* list : {static_cast<wxListCtrl*>(p.List()), plain} )
         {
             list->SetItemState(focus, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
             for ( long row : selected )

@@ -131,7 +131,7 @@ TEST_F(PlaylistTest, SaveDeleteLoadRestoresTheOrder)
     KivDlgTestAccess p(dialog);
     const Rows rows{"/m/z.mp3", "/m/a.mp3", "/m/caf\xe9.mp3", "/n/a.mp3"};
     SetRows(p, rows);
-    p.List()->SetItem(1, KivDlg::COL_QUEUE, "1");
+    p.List()->SetCell(1, KivDlg::COL_QUEUE, "1");
     const wxString file = KivTempDir() + "/list.vepl";
     p.SavePlaylist(file);
     p.List()->DeleteAllItems();
@@ -148,7 +148,7 @@ TEST_F(PlaylistTest, EditedLabelIsAppendedAgain)
 {
     KivDlgTestAccess p(dialog);
     SetRows(p, {"/m/a.mp3", "/m/b.mp3"});
-    p.List()->SetItemText(0, "Edited");
+    p.List()->SetCell(0, KivDlg::COL_DIRECTORY, "Edited");
     const wxString file = KivTempDir() + "/list.vepl";
     p.SavePlaylist(file);
     p.LoadPlaylist(file);

@@ -57,10 +57,10 @@ TEST_F(RowsTest, EditedLabelsAndLetterCase)
     ASSERT_TRUE(p.AddFile("/m/Other/b.mp3"));
 
     // The label is searched without regard to case...
-    p.List()->SetItemText(0, "ALBUM");
+    p.List()->SetCell(0, KivDlg::COL_DIRECTORY, "ALBUM");
     EXPECT_FALSE(p.AddFile("/m/Album/a.mp3"));
     // ...but a label edited to other text no longer finds its path.
-    p.List()->SetItemText(1, "Renamed");
+    p.List()->SetCell(1, KivDlg::COL_DIRECTORY, "Renamed");
     EXPECT_TRUE(p.AddFile("/m/Other/b.mp3"));
     EXPECT_EQ(p.Column(KivDlg::COL_PATH),
               (std::vector<wxString>{"/m/Album/a.mp3", "/m/Other/b.mp3", "/m/Other/b.mp3"}));

@@ -197,7 +197,7 @@ TEST_F(SearchTest, EditedDirectoryLabelIsSearchedAsEdited)
 {
     KivDlgTestAccess p(dialog);
     AddRows(p);
-    p.List()->SetItemText(3, "Renamed");
+    p.List()->SetCell(3, KivDlg::COL_DIRECTORY, "Renamed");
     p.Select({1});
     Search(p, ENTER, "pop");
     EXPECT_EQ(p.Selected(), Rows_t{1});

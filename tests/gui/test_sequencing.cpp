@@ -162,9 +162,9 @@ TEST_F(SequencingTest, QueueComesFirstAndItsCellsCountDown)
     AddRows(3);
     // A is row 2, queued first; B is row 0; row 1 holds a cell left higher.
     P().Queue() = {PathOf(2), PathOf(0)};
-    P().List()->SetItem(2, KivDlg::COL_QUEUE, "1");
-    P().List()->SetItem(0, KivDlg::COL_QUEUE, "2");
-    P().List()->SetItem(1, KivDlg::COL_QUEUE, "3");
+    P().List()->SetCell(2, KivDlg::COL_QUEUE, "1");
+    P().List()->SetCell(0, KivDlg::COL_QUEUE, "2");
+    P().List()->SetCell(1, KivDlg::COL_QUEUE, "3");
 
     P().PlayNext();
 
@@ -199,7 +199,7 @@ TEST_F(SequencingTest, QueuedPathNoLongerListedIsUsedUpAndPlaysNothing)
         P().List()->DeleteAllItems();
         AddRows(c.rows);
         P().Queue() = {"/music/gone/deleted.mp3"};
-        P().List()->SetItem(0, KivDlg::COL_QUEUE, "2");
+        P().List()->SetCell(0, KivDlg::COL_QUEUE, "2");
         Fake().loads.clear();
         P().Playing() = false;
         const wxString title = dialog->GetTitle();

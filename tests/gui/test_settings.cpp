@@ -246,7 +246,7 @@ TEST_F(SettingsTest, CloseWritesExactBytesAndTheyReadBack)
                 EXPECT_TRUE(p.AddFile(KivTextOf(row)));
             // A label the user edited is not kept.
             if ( !c.rows.empty() )
-                p.List()->SetItemText(0, "Edited");
+                p.List()->SetCell(0, KivDlg::COL_DIRECTORY, "Edited");
         }
         KivClosePlayer(dialog);
         const std::string written = Expected(c.random, c.rows);

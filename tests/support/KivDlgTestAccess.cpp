@@ -61,7 +61,7 @@ std::vector<wxString> KivDlgTestAccess::Column(int column) const
 {
     std::vector<wxString> cells;
     for ( long row = 0; row < d->LibraryList->GetItemCount(); ++row )
-        cells.push_back(d->LibraryList->GetItemText(row, column));
+        cells.push_back(d->LibraryList->Cell(row, column));
     return cells;
 }
 

@@ -15,7 +15,7 @@ class KivDlgTestAccess
 public:
     explicit KivDlgTestAccess(KivDlg* dialog) : d(dialog) {}
 
-    wxListCtrl* List() const { return d->LibraryList; }
+    KivLibraryList* List() const { return d->LibraryList; }
     wxMediaCtrl* Media() const { return d->MediaCtrl; }
     wxSlider* PositionSlider() const { return d->PositionSlider; }
     wxSlider* VolumeSlider() const { return d->VolumeSlider; }
@@ -41,6 +41,8 @@ public:
     void SavePlaylist(const wxString& file) const { d->SavePlaylist(file); }
     void DeselectRow(long row) const { d->DeselectRow(row); }
     void DeleteSelectedRows() const { d->DeleteSelectedRows(); }
+    void SelectAllRows() const { d->SelectAllRows(); }
+    void QueueFirstSelected() const { d->QueueFirstSelected(); }
     long AppendRow(const wxString& dir, const wxString& name, const wxString& path) const
     {
         return d->AppendRow(dir, name, path);

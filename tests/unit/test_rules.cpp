@@ -250,10 +250,16 @@ TEST(LibraryIndex, AgreesWithRowByRowTestOnCollidingRows)
             const wxString d = pick(labels), p = pick(paths);
             ASSERT_EQ(index.Contains(d, p), PlainIsListed(rows, d, p)) << d << " " << p;
             // Rows come in with and without the test, as the settings file does.
-            if ( i % 3 == 0 || !index.Contains(d, p) )
+            if ( i % 3 == 0 )
             {
                 rows.emplace_back(d, p);
-                index.Add(d, p);
+                index.Add(d.wc_str(), d.length(), p.wc_str(), p.length());
+            }
+            else if ( i % 3 == 1 || !index.Contains(d, p) )
+            {
+                ASSERT_EQ(index.Insert(d, p), !PlainIsListed(rows, d, p)) << d << " " << p;
+                if ( !PlainIsListed(rows, d, p) )
+                    rows.emplace_back(d, p);
             }
         }
     }

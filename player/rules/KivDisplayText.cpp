@@ -1,0 +1,45 @@
+#include "player/rules/KivDisplayText.h"
+
+namespace
+{
+// The escapes KivFromBytes makes of bytes that are not UTF-8.
+const wchar_t EscapeFirst = 0x100000;
+const wchar_t EscapeEnd = EscapeFirst + 0x100;
+const wchar_t Replacement = 0xFFFD;
+const wchar_t Ellipsis = 0x2026;
+
+void AppendShown(wxString& out, const wchar_t* text, size_t length)
+{
+    for ( size_t i = 0; i < length; ++i )
+    {
+        const wchar_t c = text[i];
+        out += (c >= EscapeFirst && c < EscapeEnd) ? Replacement : c;
+    }
+}
+}
+
+wxString KivDisplayText(const wchar_t* text, size_t length, size_t limit)
+{
+    wxString shown;
+    if ( limit < 3 )
+        limit = 3;
+    if ( length <= limit )
+    {
+        shown.reserve(length);
+        AppendShown(shown, text, length);
+        return shown;
+    }
+    // The end of a path names the file, so it gets as much room as the start.
+    const size_t tail = (limit - 1) / 2;
+    const size_t head = limit - 1 - tail;
+    shown.reserve(limit);
+    AppendShown(shown, text, head);
+    shown += Ellipsis;
+    AppendShown(shown, text + length - tail, tail);
+    return shown;
+}
+
+wxString KivDisplayText(const wxString& text, size_t limit)
+{
+    return KivDisplayText(text.wc_str(), text.length(), limit);
+}
