@@ -112,6 +112,7 @@ private:
     void OnLoadPlaylist(wxCommandEvent& event);
     void LoadPlaylist(const wxString& file);
     void SavePlaylist(const wxString& file);
+    bool AskToReplace(const wxString& file);
     wxString PathCellAt(size_t row) const;
 
     wxMenu* PlaylistMenu;
