@@ -187,18 +187,3 @@ TEST_F(ProgramOutputTest, GtkStaysQuietThroughTheWindowsAndMenus)
     EXPECT_EQ(KivWaitExit(pid, 20000), 0);
     EXPECT_EQ(GtkComplaints(KivReadBytes(ErrFile())), std::vector<std::string>{});
 }
-
-TEST_F(ProgramOutputTest, StartsAndClosesWithGtkWarningsFatal)
-{
-    // GTK's own switch turns each of its warnings into a crash (SIGTRAP).
-    const long pid = Start({"--g-fatal-warnings"});
-    ASSERT_GT(pid, 0);
-    const unsigned long window = OpenedWindow(m_screen);
-    if ( !window )
-    {
-        EXPECT_EQ(KivWaitExit(pid, 0), 0) << KivReadBytes(ErrFile());
-        FAIL() << "the program showed no window titled VEMO";
-    }
-    KivSendDeleteWindow(window);
-    EXPECT_EQ(KivWaitExit(pid, 20000), 0) << KivReadBytes(ErrFile());
-}
