@@ -35,13 +35,15 @@ void KeepThickEnoughToShow(wxSlider* slider)
 // whole in less than the theme's padded size, which this row has no room for.
 wxSize TextNeeds(wxWindow* control)
 {
-    if ( wxDynamicCast(control, wxBitmapButton) )
+    // Asked by class info: nothing here needs more than a wxWindow.
+    auto is = [control](wxClassInfo* kind) { return control->IsKindOf(kind); };
+    if ( is(wxCLASSINFO(wxBitmapButton)) )
         return wxSize();
-    if ( wxButton* button = wxDynamicCast(control, wxButton) )
-        return button->GetTextExtent(button->GetLabelText()) + wxSize(4, 2);
-    if ( wxDynamicCast(control, wxStaticText) || wxDynamicCast(control, wxCheckBox) )
+    if ( is(wxCLASSINFO(wxButton)) )
+        return control->GetTextExtent(wxControl::RemoveMnemonics(control->GetLabel())) + wxSize(4, 2);
+    if ( is(wxCLASSINFO(wxStaticText)) || is(wxCLASSINFO(wxCheckBox)) )
         return control->GetBestSize();
-    if ( wxDynamicCast(control, wxTextCtrl) )
+    if ( is(wxCLASSINFO(wxTextCtrl)) )
         return wxSize(0, control->GetBestSize().y);
     return wxSize();
 }

@@ -171,11 +171,11 @@ TEST_F(PlayerTest, TextControlsShowTheirTextWhole)
             }
             // What its text needs, by the library's own measure.
             wxSize needs;
-            if ( wxDynamicCast(w, wxStaticText) || wxDynamicCast(w, wxCheckBox) )
+            if ( w->IsKindOf(wxCLASSINFO(wxStaticText)) || w->IsKindOf(wxCLASSINFO(wxCheckBox)) )
                 needs = w->GetBestSize();
-            else if ( wxDynamicCast(w, wxTextCtrl) )
+            else if ( w->IsKindOf(wxCLASSINFO(wxTextCtrl)) )
                 needs = wxSize(0, w->GetBestSize().y);
-            else if ( wxDynamicCast(w, wxButton) && !wxDynamicCast(w, wxBitmapButton) )
+            else if ( w->IsKindOf(wxCLASSINFO(wxButton)) && !w->IsKindOf(wxCLASSINFO(wxBitmapButton)) )
                 needs = w->GetTextExtent(w->GetLabel());
             EXPECT_GE(r.width, needs.x);
             EXPECT_GE(r.height, needs.y);
