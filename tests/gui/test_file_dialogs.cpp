@@ -118,19 +118,29 @@ Step TypeName(const wxString& name)
         // GTK may complete the name in place from the files it lists; a
         // user takes the completion away before pressing Enter.
         KivWaitFor([&] { return CurrentName(w).StartsWith(name); }, 3000);
-        KivWaitFor([] { return false; }, 200);
         if ( CurrentName(w) != name )
             KivXdotoolKey("Delete");
         EXPECT_TRUE(KivWaitFor([&] { return CurrentName(w) == name; }, 3000))
             << "the dialog holds \"" << CurrentName(w) << "\"";
-        KivXdotoolKey("Return");
+        // An Enter that comes while the entry still weighs a completion is
+        // taken by the completion; the user presses it again.
+        auto gone = [w] { return !gtk_widget_get_mapped(GTK_WIDGET(w)); };
+        for ( int press = 0; press < 5 && !gone(); ++press )
+        {
+            KivXdotoolKey("Return");
+            KivWaitFor(gone, 1000);
+        }
+        EXPECT_TRUE(gone()) << "Enter did not close the save dialog";
     }};
 }
 
-// Answers the question about replacing a file: Enter takes its default.
+// Answers the player's question about replacing a file (GTK's own asks the
+// same words, untitled): Enter takes its default, Replace.
 Step Answer(bool replace, wxString* question)
 {
     return {GTK_TYPE_MESSAGE_DIALOG, [replace, question](GtkWindow* w) {
+        EXPECT_STREQ(gtk_window_get_title(w), "Save Playlist as ...") << "not the player's question";
+        EXPECT_EQ(ShownWindow(GTK_TYPE_FILE_CHOOSER_DIALOG), nullptr) << "asked inside the file dialog";
         gchar* text = nullptr;
         gchar* secondary = nullptr;
         g_object_get(w, "text", &text, "secondary-text", &secondary, nullptr);
@@ -288,9 +298,8 @@ TEST_F(FileDialogTest, AddFilesTakesEveryMp3TheDialogLists)
             g_slist_free_full(files, g_free);
             return n;
         };
-        KivWaitFor([&] { KivXdotoolKey("ctrl+a"); return count() > 0; }, 5000);
-        KivWaitFor([] { return false; }, 300);
-        EXPECT_EQ(count(), 3u);
+        EXPECT_TRUE(KivWaitFor([&] { KivXdotoolKey("ctrl+a"); return count() == 3; }, 5000))
+            << "the dialog selected " << count() << " files";
         KivXdotoolKey("Return");
     }};
     EXPECT_EQ(RunWithDialogs(p, ID_MNU_ADDFILES, {selectAll}), 1u);
