@@ -56,9 +56,13 @@ TEST(FileDialogRules, AnyCaseGlob)
         SCOPED_TRACE(c.glob);
         EXPECT_EQ(KivAnyCaseGlob(wxString::FromUTF8(c.glob)), wxString::FromUTF8(c.anyCase));
     }
+#ifdef __WINDOWS__
+    EXPECT_EQ(KivFileDialogWildcard("mp3 files(*mp3)", "*.mp3"), "mp3 files(*mp3)|*.mp3");
+#else
     EXPECT_EQ(KivFileDialogWildcard("mp3 files(*mp3)", "*.mp3"), "mp3 files(*mp3)|*.[mM][pP]3");
     EXPECT_EQ(KivFileDialogWildcard("VEMO Playlist(*.vepl)", "*.vepl"),
               "VEMO Playlist(*.vepl)|*.[vV][eE][pP][lL]");
+#endif
 }
 
 namespace
