@@ -2,6 +2,7 @@
 #include "player/KivDlg.h"
 #include "player/KivIds.h"
 #include "player/files/KivText.h"
+#include "player/rules/KivSliderRules.h"
 
 #include <wx/filename.h>
 
@@ -78,7 +79,7 @@ KivDlg::KivDlg(wxWindow* parent, wxWindowID id, const wxString& title,
 
     RegisterHotKeys();
 
-    VolumeSlider->SetValue(static_cast<int>(MediaCtrl->GetVolume() * 100.0));
+    VolumeSlider->SetValue(KivVolumeSliderValue(MediaCtrl->GetVolume()));
 
     Playing = false;
 }

@@ -120,6 +120,7 @@ private:
     void OnLoadPlaylist(wxCommandEvent& event);
     void LoadPlaylist(const wxString& file);
     void SavePlaylist(const wxString& file);
+    bool AskToReplace(const wxString& file);
     wxString PathCellAt(size_t row) const;
     // The settings file existed at start but could not be read: it holds a
     // library this run never saw.

@@ -2,9 +2,11 @@
 #include "player/KivDlg.h"
 #include "player/KivIds.h"
 #include "platform/KivMedia.h"
+#include "player/rules/KivRowFit.h"
 #include "resources/KivImages.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -23,6 +25,64 @@ void KeepThickEnoughToShow(wxSlider* slider)
     slider->SetSize(size);
 #else
     wxUnusedVar(slider);
+#endif
+}
+
+#ifdef __WXGTK__
+// What a control needs to show its text whole in GTK's font: a label or check
+// box its best size, a text box its best height (its width is no text's), a
+// button its label with a pixel of air round it. GTK draws a button's label
+// whole in less than the theme's padded size, which this row has no room for.
+wxSize TextNeeds(wxWindow* control)
+{
+    // Asked by class info: nothing here needs more than a wxWindow.
+    auto is = [control](wxClassInfo* kind) { return control->IsKindOf(kind); };
+    if ( is(wxCLASSINFO(wxBitmapButton)) )
+        return wxSize();
+    if ( is(wxCLASSINFO(wxButton)) )
+        return control->GetTextExtent(wxControl::RemoveMnemonics(control->GetLabel())) + wxSize(4, 2);
+    if ( is(wxCLASSINFO(wxStaticText)) || is(wxCLASSINFO(wxCheckBox)) )
+        return control->GetBestSize();
+    if ( is(wxCLASSINFO(wxTextCtrl)) )
+        return wxSize(0, control->GetBestSize().y);
+    return wxSize();
+}
+#endif
+
+// The pixels of the two hand-placed rows were drawn for a smaller font than
+// GTK's: "Random" came out as "Rando" and the search label ran under the text
+// box. Each text control grows to what its text needs, keeping its place where
+// it fits and otherwise moving into the free space beside it.
+void FitTextToFont(wxWindow* row)
+{
+#ifdef __WXGTK__
+    std::vector<wxWindow*> controls;
+    std::vector<KivRowItem> items;
+    for ( wxWindow* child : row->GetChildren() )
+    {
+        if ( !child->IsShown() )
+            continue;
+        const wxRect r = child->GetRect();
+        const wxSize needs = TextNeeds(child);
+        KivRowItem item;
+        item.x = r.x;
+        item.y = r.y;
+        item.width = r.width;
+        item.height = r.height;
+        item.neededWidth = needs.x;
+        item.neededHeight = needs.y;
+        controls.push_back(child);
+        items.push_back(item);
+    }
+    KivFitRow(items, row->GetClientSize().y, 5);
+    for ( size_t i = 0; i < controls.size(); ++i )
+    {
+        const wxRect now(items[i].x, items[i].y, items[i].width, items[i].height);
+        if ( now != controls[i]->GetRect() )
+            controls[i]->SetSize(now);
+    }
+#else
+    wxUnusedVar(row);
 #endif
 }
 }
@@ -145,6 +205,9 @@ void KivDlg::CreateGUIControls()
     PlaylistMenu = new wxMenu(wxEmptyString, 0);
     PlaylistMenu->Append(ID_MNU_LOADPLAYLIST, "Load Playlist", wxEmptyString, wxITEM_NORMAL);
     PlaylistMenu->Append(ID_MNU_SAVEPLAYLIST, "Save Playlist", wxEmptyString, wxITEM_NORMAL);
+
+    FitTextToFont(ButtonPanel);
+    FitTextToFont(SearchPanel);
 
     SetTitle("VEMO");
     SetIcon(wxIcon(IconXpm));

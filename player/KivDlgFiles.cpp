@@ -8,6 +8,9 @@
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/msgdlg.h>
+
+#include "player/rules/KivFileDialogRules.h"
 
 wxString KivDlg::PathCellAt(size_t row) const
 {
@@ -75,12 +78,37 @@ void KivDlg::OnClose(wxCloseEvent& WXUNUSED(event))
 void KivDlg::OnSavePlaylist(wxCommandEvent& WXUNUSED(event))
 {
     wxFileDialog dialog(this, "Save Playlist as ...", wxEmptyString, wxEmptyString,
-                        "VEMO Playlist(*.vepl)|*.vepl",
+                        KivFileDialogWildcard("VEMO Playlist(*.vepl)", "*.vepl"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if ( dialog.ShowModal() != wxID_OK )
         return;
-    SavePlaylist(dialog.GetPath());
+    // GTK's dialog appends no extension, and it asked about replacing only
+    // the name as typed: the name with ".vepl" is asked about here.
+    const wxString chosen = dialog.GetPath();
+    const wxString file = KivPlaylistSavePath(chosen);
+    if ( file != chosen && wxFileName::Exists(file, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)
+         && !AskToReplace(file) )
+        return;
+    SavePlaylist(file);
+}
+
+bool KivDlg::AskToReplace(const wxString& file)
+{
+    // The question and the buttons GTK's own save dialog puts.
+    const wxFileName name(file);
+    const wxArrayString& folders = name.GetDirs();
+    const wxString folder = folders.empty() ? name.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR)
+                                            : folders.Last();
+    wxMessageDialog question(this,
+                             wxString::Format(L"A file named \u201C%s\u201D already exists.  "
+                                              L"Do you want to replace it?", name.GetFullName()),
+                             "Save Playlist as ...", wxYES_NO | wxICON_QUESTION);
+    question.SetExtendedMessage(wxString::Format(L"The file already exists in \u201C%s\u201D.  "
+                                                 L"Replacing it will overwrite its contents.",
+                                                 folder));
+    question.SetYesNoLabels("&Replace", "&Cancel");
+    return question.ShowModal() == wxID_YES;
 }
 
 void KivDlg::SavePlaylist(const wxString& file)
@@ -97,7 +125,8 @@ void KivDlg::OnSavePlaylistUpdateUI(wxUpdateUIEvent& WXUNUSED(event))
 void KivDlg::OnLoadPlaylist(wxCommandEvent& WXUNUSED(event))
 {
     wxFileDialog dialog(this, "Select the Playlist to load", wxEmptyString, wxEmptyString,
-                        "VEMO Playlist(*.vepl)|*.vepl", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+                        KivFileDialogWildcard("VEMO Playlist(*.vepl)", "*.vepl"),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if ( dialog.ShowModal() != wxID_OK )
         return;

@@ -1,6 +1,7 @@
 // What the media control reports, the one-second timer and the two sliders.
 #include "player/KivDlg.h"
 #include "player/KivIds.h"
+#include "player/rules/KivSliderRules.h"
 
 #include <climits>
 
@@ -56,7 +57,7 @@ void KivDlg::OnTimer(wxTimerEvent& WXUNUSED(event))
         return;
     }
     PositionSlider->SetValue(WholeSeconds(MediaCtrl->Tell()));
-    VolumeSlider->SetValue(static_cast<int>(MediaCtrl->GetVolume() * 100.0));
+    VolumeSlider->SetValue(KivVolumeSliderValue(MediaCtrl->GetVolume()));
 }
 
 void KivDlg::OnVolumeScroll(wxScrollEvent& WXUNUSED(event))

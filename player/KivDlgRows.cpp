@@ -11,6 +11,8 @@
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
+#include "player/rules/KivFileDialogRules.h"
+
 bool KivDlg::IsRow(long row) const
 {
     return row >= 0 && row < LibraryList->GetItemCount();
@@ -61,7 +63,7 @@ long KivDlg::AppendRow(const wxString& directory, const wxString& name, const wx
 void KivDlg::OnAddFiles(wxCommandEvent& WXUNUSED(event))
 {
     wxFileDialog dialog(this, "Select the mp3 files to add to library", wxEmptyString,
-                        wxEmptyString, "mp3 files(*mp3)|*.mp3",
+                        wxEmptyString, KivFileDialogWildcard("mp3 files(*mp3)", "*.mp3"),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if ( dialog.ShowModal() != wxID_OK )

@@ -10,4 +10,10 @@ extern const char KivPlaylistExtension[];  // "vepl"
 // Whether a first line is the header, byte for byte.
 bool KivIsPlaylistHeader(const wxString& line);
 
+// The file a save writes for the path chosen in the save dialog. A file name
+// without an extension (no "." after its first character, so ".hidden" has
+// none) gets ".vepl", as the playlist dialogs list only those; a name with
+// any extension is used as typed.
+wxString KivPlaylistSavePath(const wxString& chosen);
+
 #endif

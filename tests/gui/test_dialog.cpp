@@ -120,7 +120,15 @@ TEST_F(PlayerTest, ControlsStandWhereTheyWereMade)
         if ( c.rect.IsEmpty() )
             continue;
         const wxRect r = w->GetRect();
-        if ( c.id == ID_POSITIONSLIDER || c.id == ID_VOLUMESLIDER )
+        if ( c.id == ID_RANDOMCHECKBOX || c.id == ID_FINDTEXTEDIT )
+        {
+            // GTK's font needs more room for these two; where they then
+            // stand is TextControlsShowTheirTextWhole's to check.
+            EXPECT_EQ(r.y, c.rect.y);
+            EXPECT_GE(r.width, c.rect.width);
+            EXPECT_GE(r.height, c.rect.height);
+        }
+        else if ( c.id == ID_POSITIONSLIDER || c.id == ID_VOLUMESLIDER )
         {
             // A slider keeps its place and length; GTK may need it thicker
             // to draw it at all.
@@ -133,6 +141,44 @@ TEST_F(PlayerTest, ControlsStandWhereTheyWereMade)
         else
         {
             EXPECT_EQ(r, c.rect);
+        }
+    }
+}
+
+TEST_F(PlayerTest, TextControlsShowTheirTextWhole)
+{
+    KivDlgTestAccess p(dialog);
+    p.Click(ID_FINDBUTTON);
+    ASSERT_TRUE(KivWaitFor([&] { return p.SearchPanel()->IsShownOnScreen(); }));
+    for ( wxWindow* row : {static_cast<wxWindow*>(p.ButtonPanel()), static_cast<wxWindow*>(p.SearchPanel())} )
+    {
+        std::vector<wxWindow*> shown;
+        for ( wxWindow* w : row->GetChildren() )
+            if ( w->IsShown() )
+                shown.push_back(w);
+        for ( wxWindow* w : shown )
+        {
+            SCOPED_TRACE(w->GetName());
+            const wxRect r = w->GetRect();
+            // Inside its row, and clear of every other control there.
+            EXPECT_TRUE(wxRect(row->GetClientSize()).Contains(r));
+            for ( wxWindow* other : shown )
+            {
+                if ( other != w )
+                {
+                    EXPECT_FALSE(r.Intersects(other->GetRect())) << "overlaps " << other->GetName();
+                }
+            }
+            // What its text needs, by the library's own measure.
+            wxSize needs;
+            if ( w->IsKindOf(wxCLASSINFO(wxStaticText)) || w->IsKindOf(wxCLASSINFO(wxCheckBox)) )
+                needs = w->GetBestSize();
+            else if ( w->IsKindOf(wxCLASSINFO(wxTextCtrl)) )
+                needs = wxSize(0, w->GetBestSize().y);
+            else if ( w->IsKindOf(wxCLASSINFO(wxButton)) && !w->IsKindOf(wxCLASSINFO(wxBitmapButton)) )
+                needs = w->GetTextExtent(w->GetLabel());
+            EXPECT_GE(r.width, needs.x);
+            EXPECT_GE(r.height, needs.y);
         }
     }
 }

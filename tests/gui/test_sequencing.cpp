@@ -583,6 +583,22 @@ TEST_F(SequencingTest, EveryScrollOfTheSlidersSeeksOrSetsTheVolume)
     }
 }
 
+TEST_F(SequencingTest, EveryVolumeTheUserSetsSurvivesATick)
+{
+    AddRows(1);
+    PlayAndWait(0);
+    std::vector<int> moved;
+    for ( int v = 0; v <= 100; ++v )
+    {
+        P().VolumeSlider()->SetValue(v);
+        Scroll(P().VolumeSlider(), wxEVT_SCROLL_THUMBRELEASE);
+        Tick();
+        if ( P().VolumeSlider()->GetValue() != v )
+            moved.push_back(v);
+    }
+    EXPECT_TRUE(moved.empty()) << "the slider moved away from " << testing::PrintToString(moved);
+}
+
 TEST_F(SequencingTest, MediaOfTwoToTheThirtyFirstMillisecondsAndMore)
 {
     struct Case { long long length; int max; };

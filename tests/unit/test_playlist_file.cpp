@@ -109,3 +109,38 @@ TEST(KivPlaylistFile, WrittenBytesExactly)
     EXPECT_EQ(PlaylistPaths(path), rows) << "saved and loaded in the same order";
 }
 }
+
+namespace
+{
+TEST(KivPlaylistFile, SavePathGetsTheExtensionOnlyWhenItHasNone)
+{
+    struct
+    {
+        const char* chosen;
+        const char* saved;
+    } cases[] = {
+        {"/m/mylist", "/m/mylist.vepl"},
+        {"/m/mylist.vepl", "/m/mylist.vepl"},
+        {"/m/list.txt", "/m/list.txt"},
+        {"/m/a.VEPL", "/m/a.VEPL"},
+        {"/m/a.b.c", "/m/a.b.c"},
+        {"/m/mylist.", "/m/mylist."},            // a dot after the first character
+        {"/m/.hidden", "/m/.hidden.vepl"},       // a leading dot is no extension
+        {"/m/..", "/m/.."},                       // a dot after the first one
+        {"/m/x", "/m/x.vepl"},
+        {"/m.d/mylist", "/m.d/mylist.vepl"},     // a dot in a folder counts for nothing
+        {"mylist", "mylist.vepl"},
+        {"list.vepl", "list.vepl"},
+        {"/m/caf\xe9 list", "/m/caf\xe9 list.vepl"},
+        {"/m/", "/m/.vepl"},
+        {"", ".vepl"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.chosen);
+        const std::string chosen(c.chosen);
+        EXPECT_EQ(Bytes(KivPlaylistSavePath(KivFromBytes(chosen.data(), chosen.size()))),
+                  std::string(c.saved));
+    }
+}
+}
