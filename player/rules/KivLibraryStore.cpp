@@ -83,39 +83,35 @@ KivTextSpan KivLibraryStore::PathSpan(const Row& row, uint32_t at, uint32_t leng
     return span;
 }
 
+void KivLibraryStore::SetCutCell(Row& row, bool OwnCells::*isOwn, wxString OwnCells::*ownText,
+                                 uint32_t at, uint32_t length, const wxString& text)
+{
+    // Text the cutting rule gives costs nothing; only other text is kept.
+    if ( SpanEquals(row, at, length, text) )
+    {
+        if ( row.own )
+        {
+            (*row.own).*isOwn = false;
+            ((*row.own).*ownText).clear();
+        }
+        return;
+    }
+    if ( !row.own )
+        row.own.reset(new OwnCells);
+    (*row.own).*isOwn = true;
+    (*row.own).*ownText = text;
+}
+
 void KivLibraryStore::SetOwn(Row& row, int column, const wxString& text)
 {
     switch ( column )
     {
         case COL_DIRECTORY:
-            if ( SpanEquals(row, row.directoryAt, row.directoryLength, text) )
-            {
-                if ( row.own )
-                {
-                    row.own->directory = false;
-                    row.own->directoryText.clear();
-                }
-                return;
-            }
-            if ( !row.own )
-                row.own.reset(new OwnCells);
-            row.own->directory = true;
-            row.own->directoryText = text;
+            SetCutCell(row, &OwnCells::directory, &OwnCells::directoryText,
+                       row.directoryAt, row.directoryLength, text);
             return;
         case COL_NAME:
-            if ( SpanEquals(row, row.nameAt, row.nameLength, text) )
-            {
-                if ( row.own )
-                {
-                    row.own->name = false;
-                    row.own->nameText.clear();
-                }
-                return;
-            }
-            if ( !row.own )
-                row.own.reset(new OwnCells);
-            row.own->name = true;
-            row.own->nameText = text;
+            SetCutCell(row, &OwnCells::name, &OwnCells::nameText, row.nameAt, row.nameLength, text);
             return;
         case COL_QUEUE:
             row.queue = QueueNumber(text);

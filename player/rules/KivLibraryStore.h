@@ -70,6 +70,8 @@ private:
     static bool SpanEquals(const Row& row, uint32_t at, uint32_t length, const wxString& text);
     static KivTextSpan PathSpan(const Row& row, uint32_t at, uint32_t length);
     void SetOwn(Row& row, int column, const wxString& text);
+    static void SetCutCell(Row& row, bool OwnCells::*isOwn, wxString OwnCells::*ownText,
+                           uint32_t at, uint32_t length, const wxString& text);
 
     std::vector<Row> m_rows;
 };

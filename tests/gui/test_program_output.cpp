@@ -19,30 +19,6 @@
 
 namespace
 {
-// Starts the program with its standard error in a file.
-long SpawnWithStderr(const wxArrayString& argv, const wxString& errFile)
-{
-    std::vector<wxCharBuffer> keep;
-    std::vector<const char*> args;
-    for ( const wxString& a : argv )
-    {
-        keep.push_back(a.fn_str());
-        args.push_back(keep.back().data());
-    }
-    args.push_back(nullptr);
-    const wxCharBuffer err = errFile.fn_str();
-    const pid_t pid = fork();
-    if ( pid == 0 )
-    {
-        const int fd = open(err.data(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if ( fd >= 0 )
-            dup2(fd, 2);
-        execv(args[0], const_cast<char* const*>(args.data()));
-        _exit(127);
-    }
-    return pid;
-}
-
 // An X connection of the test's own, for looking at the program's window.
 class Screen
 {
@@ -143,7 +119,7 @@ protected:
         for ( const char* a : args )
             argv.Add(a);
         KivEnvOverride appData("APPDATA", &m_folder);
-        return SpawnWithStderr(argv, ErrFile());
+        return KivSpawn(argv, ErrFile());
     }
 
     wxString ErrFile() const { return m_folder + "/stderr.txt"; }

@@ -48,6 +48,18 @@ protected:
             P().AppendRow(wxString::Format("d%d", row), wxString::Format("s%d", row), PathOf(row));
     }
 
+    // A fresh list of count rows whose refused rows the back end refuses,
+    // with no history.
+    void ResetRows(int count, const std::set<int>& refused = {})
+    {
+        P().List()->DeleteAllItems();
+        P().History().clear();
+        Fake().refused.clear();
+        AddRows(count);
+        for ( int row : refused )
+            Fake().refused.insert(PathOf(row));
+    }
+
     wxString Cell(long row, int column) const { return P().List()->GetItemText(row, column); }
 
     // What a double click or Enter on a row sends.
@@ -107,12 +119,7 @@ TEST_F(SequencingTest, RefusedRowsArePassedOverInListOrder)
     for ( const Case& c : cases )
     {
         SCOPED_TRACE(c.activated);
-        P().List()->DeleteAllItems();
-        P().History().clear();
-        Fake().refused.clear();
-        AddRows(c.rows);
-        for ( int row : c.refused )
-            Fake().refused.insert(PathOf(row));
+        ResetRows(c.rows, c.refused);
         Fake().loads.clear();
         P().Playing() = false;
 
@@ -318,11 +325,8 @@ TEST_F(SequencingTest, EveryRowRefusedStopsAfterOnePass)
     for ( const Case& c : cases )
     {
         SCOPED_TRACE(testing::Message() << c.rows << (c.random ? " random" : " in order"));
-        P().List()->DeleteAllItems();
-        P().History().clear();
-        Fake().refused.clear();
         P().Random()->SetValue(c.random);
-        AddRows(c.rows);
+        ResetRows(c.rows);
         PlayAndWait(0);
         const wxString title = dialog->GetTitle();
         ASSERT_EQ(title, TitleOf(0));
@@ -364,11 +368,7 @@ TEST_F(SequencingTest, RandomPassesOverRefusedRowsUntilOneOfTheRestPlays)
     for ( const Case& c : cases )
     {
         SCOPED_TRACE(c.label);
-        P().List()->DeleteAllItems();
-        Fake().refused.clear();
-        AddRows(c.rows);
-        for ( int row : c.refused )
-            Fake().refused.insert(PathOf(row));
+        ResetRows(c.rows, c.refused);
         if ( c.endOfFile )
             PlayAndWait(c.playable);
         int stopped = 0;
@@ -420,12 +420,7 @@ TEST_F(SequencingTest, QueuedEntriesOfARefusedRowAreUsedUpAndDoNotEndTheRun)
     for ( const Case& c : cases )
     {
         SCOPED_TRACE(c.label);
-        P().List()->DeleteAllItems();
-        P().History().clear();
-        Fake().refused.clear();
-        AddRows(c.rows);
-        for ( int row : c.refused )
-            Fake().refused.insert(PathOf(row));
+        ResetRows(c.rows, c.refused);
         P().Queue().clear();
         int place = 0;
         for ( int row : c.queue )

@@ -295,7 +295,7 @@ KivEnvOverride::~KivEnvOverride()
         wxUnsetEnv(m_name);
 }
 
-long KivSpawn(const wxArrayString& argv)
+long KivSpawn(const wxArrayString& argv, const wxString& stderrFile)
 {
     std::vector<wxCharBuffer> keep;
     std::vector<const char*> args;
@@ -305,9 +305,16 @@ long KivSpawn(const wxArrayString& argv)
         args.push_back(keep.back().data());
     }
     args.push_back(nullptr);
+    const wxCharBuffer err = stderrFile.fn_str();
     pid_t pid = fork();
     if ( pid == 0 )
     {
+        if ( !stderrFile.empty() )
+        {
+            const int fd = open(err.data(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if ( fd >= 0 )
+                dup2(fd, 2);
+        }
         execvp(args[0], const_cast<char* const*>(args.data()));
         _exit(127);
     }

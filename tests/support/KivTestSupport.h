@@ -123,8 +123,9 @@ private:
 int KivLowestFreeDescriptor();
 
 
-// Another process of our own: started without a shell, polled for its end.
-long KivSpawn(const wxArrayString& argv);
+// Another process of our own: started without a shell, polled for its end;
+// its standard error goes to stderrFile when one is named.
+long KivSpawn(const wxArrayString& argv, const wxString& stderrFile = wxString());
 // Waits up to timeoutMs for the process to end; returns its exit status or
 // -1 when it is still running (it is then killed).
 int KivWaitExit(long pid, int timeoutMs);
