@@ -559,7 +559,7 @@ void KivBenchApp::Run()
 {
     const size_t bigN = m_quick ? 5000 : 50000;
     const size_t smallN = m_quick ? 2000 : 20000;
-    const int fastRuns = 3;
+    const int fastRuns = 5;
     // Commands of a few milliseconds feel the machine's other work most.
     const int smallRuns = 7;
 
@@ -625,9 +625,9 @@ void KivBenchApp::Run()
         Print(stderr, line);
     };
 
-    // The big cases run twice, program and floor in turn, and keep the best
+    // The big cases run five times, program and floor in turn, and keep the best
     // of each: other work on the machine then weighs on both alike.
-    const int bigRuns = 3;
+    const int bigRuns = 5;
     // The generic list's own price of a row, for comparison with the floors
     // below: appending to a bare list (most of it measuring each cell).
     double floorBig = -1;

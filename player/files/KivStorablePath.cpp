@@ -5,7 +5,8 @@
 
 bool KivIsStorablePath(const wxString& path)
 {
-    return path.find('\n') == wxString::npos && !path.EndsWith("\r");
+    // Asked of every file a command adds: no temporary string per path.
+    return path.find('\n') == wxString::npos && (path.empty() || path.Last() != '\r');
 }
 
 size_t KivLeaveOutUnstorable(wxArrayString& paths)
