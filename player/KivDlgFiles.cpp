@@ -4,13 +4,12 @@
 #include "player/files/KivLineReader.h"
 #include "player/files/KivPlaylistFile.h"
 #include "player/files/KivSettingsFile.h"
+#include "player/rules/KivFileDialogRules.h"
 #include "player/rules/KivPathRules.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
-
-#include "player/rules/KivFileDialogRules.h"
 
 wxString KivDlg::PathCellAt(size_t row) const
 {

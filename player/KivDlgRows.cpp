@@ -3,6 +3,7 @@
 #include "player/KivIds.h"
 #include "player/files/KivFolderWalk.h"
 #include "player/files/KivStorablePath.h"
+#include "player/rules/KivFileDialogRules.h"
 #include "player/rules/KivPathRules.h"
 
 #include <wx/dir.h>
@@ -10,8 +11,6 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
-
-#include "player/rules/KivFileDialogRules.h"
 
 bool KivDlg::IsRow(long row) const
 {
