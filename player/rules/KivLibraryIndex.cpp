@@ -6,13 +6,22 @@
 #include <functional>
 #include <string_view>
 
+KivLibraryIndex::KivLibraryIndex()
+{
+    for ( wchar_t c = 0; c < 128; ++c )
+        m_asciiUpper[c] = static_cast<wchar_t>(wxToupper(c));
+}
+
 size_t KivLibraryIndex::MakeKey(const wchar_t* directory, size_t directoryLength, const wchar_t* path,
                                 size_t pathLength) const
 {
     // Upper-cased one character at a time, as wxString::Upper does.
     m_key.resize(directoryLength + pathLength);
     for ( size_t i = 0; i < directoryLength; ++i )
-        m_key[i] = static_cast<wchar_t>(wxToupper(directory[i]));
+    {
+        const wchar_t c = directory[i];
+        m_key[i] = c >= 0 && c < 128 ? m_asciiUpper[c] : static_cast<wchar_t>(wxToupper(c));
+    }
     if ( pathLength )
         std::wmemcpy(&m_key[directoryLength], path, pathLength);
     m_keyLabel = directoryLength;

@@ -16,6 +16,7 @@
 class KivLibraryIndex
 {
 public:
+    KivLibraryIndex();
     void Reserve(size_t rows);
     void Add(const wxString& directory, const wxString& path);
     // The same from text held elsewhere.
@@ -46,6 +47,9 @@ private:
     std::vector<size_t> m_slots;  // an entry's index + 1; 0 for an empty slot
     mutable std::wstring m_key;   // the pair asked about, reused
     mutable size_t m_keyLabel = 0;
+    // wxToupper of the first 128 characters in the locale of the moment:
+    // most labels are plain ASCII, and a table spares a library call each.
+    wchar_t m_asciiUpper[128];
 };
 
 #endif
