@@ -76,6 +76,16 @@ wxString Touch(const wxString& folder, const wxString& relative)
     return path;
 }
 
+// After a command that left files out: the rows it listed, and the one
+// warning that says how many it left out.
+void ExpectLeftOut(const KivLogCapture& log, const std::vector<wxString>& listed,
+                   const std::vector<wxString>& rows, const char* warning)
+{
+    EXPECT_EQ(rows, listed);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_TRUE(log.Messages()[0].Contains(warning)) << log.Messages()[0];
+}
+
 long IndexOf(const std::vector<wxString>& paths, const wxString& path)
 {
     auto it = std::find(paths.begin(), paths.end(), path);
@@ -277,9 +287,7 @@ TEST_F(RowsTest, AddFolderLeavesOutAPathWithALineFeed)
     {
         KivLogCapture log;
         p.AddFolder(root);
-        EXPECT_EQ(p.Column(KivDlg::COL_PATH), std::vector<wxString>{ok});
-        ASSERT_EQ(log.Messages().size(), 1u);
-        EXPECT_TRUE(log.Messages()[0].Contains("Warning: 1 file was not added")) << log.Messages()[0];
+        ExpectLeftOut(log, {ok}, p.Column(KivDlg::COL_PATH), "Warning: 1 file was not added");
     }
     const wxString settings = SettingsFile();
     KivClosePlayer(dialog);
@@ -297,9 +305,7 @@ TEST_F(RowsTest, AddFolderLineBreaksInFoldersAndInsideNames)
     {
         KivLogCapture log;
         p.AddFolder(root);
-        EXPECT_EQ(p.Column(KivDlg::COL_PATH), std::vector<wxString>{kept});
-        ASSERT_EQ(log.Messages().size(), 1u);
-        EXPECT_TRUE(log.Messages()[0].Contains("Warning: 2 files were not added")) << log.Messages()[0];
+        ExpectLeftOut(log, {kept}, p.Column(KivDlg::COL_PATH), "Warning: 2 files were not added");
     }
     {
         // Every command that leaves files out says so; one that leaves
@@ -332,7 +338,5 @@ TEST_F(RowsTest, AddFilesLeavesOutAPathWithALineFeed)
     FileChooserAnswer answer(root, 2);
     p.Menu(ID_MNU_ADDFILES);
     ASSERT_TRUE(answer.Answered()) << "the file dialog did not take both files";
-    EXPECT_EQ(p.Column(KivDlg::COL_PATH), std::vector<wxString>{ok});
-    ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_TRUE(log.Messages()[0].Contains("Warning: 1 file was not added")) << log.Messages()[0];
+    ExpectLeftOut(log, {ok}, p.Column(KivDlg::COL_PATH), "Warning: 1 file was not added");
 }
