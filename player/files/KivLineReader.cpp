@@ -11,13 +11,6 @@ namespace
 {
 const size_t BlockSize = 256 * 1024;
 
-// The library keeps the error of a failed call; EIO stands in should it
-// have none, so a failure never reads as success.
-int ErrorOf(const wxFile& file)
-{
-    return file.GetLastError() != 0 ? file.GetLastError() : EIO;
-}
-
 size_t WithoutCarriageReturn(const char* line, size_t length)
 {
     return length > 0 && line[length - 1] == '\r' ? length - 1 : length;
@@ -42,6 +35,11 @@ void KivSplitLines(const char* data, size_t size,
     }
 }
 
+int KivFileErrorOf(const wxFile& file)
+{
+    return file.GetLastError() != 0 ? file.GetLastError() : EIO;
+}
+
 KivLineReader::KivLineReader(const wxString& path)
 {
     // An unreadable file is passed over in silence.
@@ -49,7 +47,7 @@ KivLineReader::KivLineReader(const wxString& path)
     if (!m_file.Open(path, wxFile::read))
     {
         m_atEnd = true;
-        m_error = ErrorOf(m_file);
+        m_error = KivFileErrorOf(m_file);
     }
 }
 
@@ -75,7 +73,7 @@ bool KivLineReader::Fill()
         m_atEnd = true;
         m_failed = got != 0;
         if (m_failed)
-            m_error = ErrorOf(m_file);
+            m_error = KivFileErrorOf(m_file);
         m_file.Close();
         return false;
     }

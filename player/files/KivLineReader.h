@@ -19,6 +19,10 @@
 void KivSplitLines(const char* data, size_t size,
                    const std::function<void(const char* line, size_t length)>& onLine);
 
+// The error code the library kept from a file's last failed call; EIO should
+// it have none, so a failure never reads as success. The writers use it too.
+int KivFileErrorOf(const wxFile& file);
+
 class KivLineReader
 {
 public:

@@ -1,5 +1,6 @@
 #include "player/files/KivSettingsFile.h"
 
+#include "player/files/KivLineReader.h"
 #include "player/files/KivText.h"
 
 #include <wx/file.h>
@@ -33,13 +34,6 @@ wxString Join(const wxString& base, const wxString& name)
     return base + sep + name;
 }
 
-// The error code the library kept from the file's last failed call; EIO
-// should it have none, so a failure never reads as success.
-int ErrorOf(const wxFile& file)
-{
-    return file.GetLastError() != 0 ? file.GetLastError() : EIO;
-}
-
 // wxFile reports a failed call itself, naming a descriptor; the caller names
 // the user's file instead. A short write is returned quietly, so the rest is
 // written until the system refuses it. 0, or the error code.
@@ -52,7 +46,7 @@ int WriteAll(wxFile& file, std::string& buffer)
     {
         const size_t n = file.Write(p, left);
         if (n == 0)
-            return ErrorOf(file);
+            return KivFileErrorOf(file);
         p += n;
         left -= n;
     }
@@ -86,7 +80,7 @@ int Finish(wxFile& file)
 {
     wxLogNull quiet;
     if (!file.Flush() || !file.Close())
-        return ErrorOf(file);
+        return KivFileErrorOf(file);
     return 0;
 }
 
@@ -120,7 +114,7 @@ bool WriteInPlace(const wxString& path, const wxString& firstLine, size_t count,
     }
     if (!created)
     {
-        wxLogSysError(ErrorOf(file), _("can't create file '%s'"), path);
+        wxLogSysError(KivFileErrorOf(file), _("can't create file '%s'"), path);
         return false;
     }
     int err = WriteLines(file, firstLine, count, lineAt);

@@ -63,7 +63,7 @@ size_t ValidSequence(const unsigned char* s, size_t n, wxUint32& cp)
         cp = (cp << 6) | (s[i] & 0x3F);
     }
     // An encoded escape would come back as one byte: keep its bytes instead.
-    if (cp >= EscapeFirst && cp < EscapeEnd)
+    if (KivIsByteEscape(cp))
         return 0;
     return len;
 }
@@ -92,7 +92,7 @@ size_t Decode(const unsigned char* s, size_t n, wchar_t* out)
 
 size_t EncodedLength(wxUint32 c)
 {
-    if (c >= EscapeFirst && c < EscapeEnd)
+    if (KivIsByteEscape(c))
         return 1;
     if (c < 0x80)
         return 1;
@@ -111,7 +111,7 @@ size_t Encode(const wchar_t* w, size_t n, char* out)
     for (size_t i = 0; i < n; ++i)
     {
         wxUint32 c = static_cast<wxUint32>(w[i]);
-        if (c >= EscapeFirst && c < EscapeEnd)
+        if (KivIsByteEscape(c))
         {
             if (out)
                 out[count] = static_cast<char>(c - EscapeFirst);
@@ -187,6 +187,11 @@ public:
 
     wxMBConv* Clone() const override { return new KivByteConverter; }
 };
+}
+
+bool KivIsByteEscape(wxUint32 c)
+{
+    return c >= EscapeFirst && c < EscapeEnd;
 }
 
 const wxMBConv& KivByteConv()

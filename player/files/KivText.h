@@ -16,6 +16,9 @@
 // encoded escapes count as invalid too, so every wxString holds real Unicode).
 const wxMBConv& KivByteConv();
 
+// Whether a character is the escape of one byte that was not UTF-8.
+bool KivIsByteEscape(wxUint32 c);
+
 wxString KivFromBytes(const char* data, size_t length);
 wxCharBuffer KivToBytes(const wxString& text);
 

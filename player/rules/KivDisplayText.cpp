@@ -1,10 +1,9 @@
 #include "player/rules/KivDisplayText.h"
 
+#include "player/files/KivText.h"
+
 namespace
 {
-// The escapes KivFromBytes makes of bytes that are not UTF-8.
-const wchar_t EscapeFirst = 0x100000;
-const wchar_t EscapeEnd = EscapeFirst + 0x100;
 const wchar_t Replacement = 0xFFFD;
 const wchar_t Ellipsis = 0x2026;
 
@@ -13,7 +12,7 @@ void AppendShown(wxString& out, const wchar_t* text, size_t length)
     for ( size_t i = 0; i < length; ++i )
     {
         const wchar_t c = text[i];
-        out += (c >= EscapeFirst && c < EscapeEnd) ? Replacement : c;
+        out += KivIsByteEscape(static_cast<wxUint32>(c)) ? Replacement : c;
     }
 }
 }
