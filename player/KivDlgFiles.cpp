@@ -18,20 +18,35 @@ wxString KivDlg::PathCellAt(size_t row) const
     return path;
 }
 
+namespace
+{
+// Whether the settings file went unread, said once: the reader has already
+// reported a file it refused.
+bool SettingsNotRead(const wxString& file, const KivLineReader& reader)
+{
+    return reader.Refused() || KivReportUnreadableSettings(file, reader.Error());
+}
+}
+
 void KivDlg::ReadSettings()
 {
     KivSettingsLocation where;
     if ( !KivLocateSettings(where) )
         return;
     DebugLog(where.folder);
-    if ( !wxFileName::FileExists(where.file) )
+    // Only a missing file (or a link to nothing) is passed over in silence:
+    // a FIFO, a device or a folder in its place goes to the reader, which
+    // refuses it, says so, and leaves it to be kept aside at close. Links
+    // are followed: wxFILE_EXISTS_ANY would count a dangling one.
+    if ( !wxFileName::Exists(where.file, wxFILE_EXISTS_REGULAR | wxFILE_EXISTS_DIR | wxFILE_EXISTS_DEVICE
+                                             | wxFILE_EXISTS_FIFO | wxFILE_EXISTS_SOCKET) )
         return;
 
     KivLineReader reader(where.file);
     wxString line;
     if ( !reader.Next(line) )
     {
-        SettingsUnreadable = KivReportUnreadableSettings(where.file, reader.Error());
+        SettingsUnreadable = SettingsNotRead(where.file, reader);
         return;
     }
     bool random = false;
@@ -44,7 +59,7 @@ void KivDlg::ReadSettings()
         if ( !line.empty() )
             AppendRow(KivCutDirectory(line), KivCutName(line), line);
     }
-    SettingsUnreadable = KivReportUnreadableSettings(where.file, reader.Error());
+    SettingsUnreadable = SettingsNotRead(where.file, reader);
 }
 
 void KivDlg::OnClose(wxCloseEvent& WXUNUSED(event))

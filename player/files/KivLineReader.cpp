@@ -1,5 +1,6 @@
 #include "player/files/KivLineReader.h"
 
+#include "player/files/KivRegularFile.h"
 #include "player/files/KivText.h"
 
 #include <wx/log.h>
@@ -42,12 +43,32 @@ int KivFileErrorOf(const wxFile& file)
 
 KivLineReader::KivLineReader(const wxString& path)
 {
-    // An unreadable file is passed over in silence.
-    wxLogNull quiet;
-    if (!m_file.Open(path, wxFile::read))
+    m_atEnd = true;
+    // The name goes to the system as wxFile would pass it; one that cannot
+    // be converted names no file.
+    const wxCharBuffer name = path.fn_str();
+    if (!name.data())
     {
-        m_atEnd = true;
-        m_error = KivFileErrorOf(m_file);
+        m_error = ENOENT;
+        return;
+    }
+    int fd = -1;
+    switch (KivOpenRegularFile(name.data(), fd, m_error))
+    {
+    case KivOpenResult::Opened:
+        m_file.Attach(fd);
+        m_atEnd = false;
+        break;
+    case KivOpenResult::NotRegular:
+        // A file that cannot be opened is passed over in silence; this one is
+        // there by the name the user gave and would never read, so the user
+        // hears why nothing came of it.
+        wxLogError("'%s' is not a regular file; it was not read", path);
+        m_refused = true;
+        m_error = EINVAL;
+        break;
+    case KivOpenResult::Failed:
+        break;
     }
 }
 

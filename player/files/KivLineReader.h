@@ -26,7 +26,11 @@ int KivFileErrorOf(const wxFile& file);
 class KivLineReader
 {
 public:
-    // A file that cannot be opened yields no lines and logs nothing.
+    // Only a regular file (or a link to one) is read, and opening it never
+    // waits. Anything else at the path (a FIFO, a device, a socket, a folder)
+    // yields no lines and is refused with one error through wxLog naming
+    // path. A file that cannot be opened (missing, no access) yields no lines
+    // and logs nothing.
     explicit KivLineReader(const wxString& path);
 
     // The next line as text (bytes through KivFromBytes); false at the end of
@@ -38,10 +42,15 @@ public:
     bool NextBytes(const char*& data, size_t& length);
 
     // Why the file could not be read: the system's error code of the open or
-    // the read that failed, 0 while none has (a whole file ends with 0). The
-    // lines yielded are the same either way; a caller that must not mistake
-    // an unreadable file for an empty one asks here.
+    // the read that failed, EINVAL for a file refused as no regular file, 0
+    // while none has (a whole file ends with 0). The lines yielded are the
+    // same either way; a caller that must not mistake an unreadable file for
+    // an empty one asks here.
     int Error() const { return m_error; }
+
+    // Whether the path was refused as no regular file; the refusal has been
+    // logged already, so a caller adds no message of its own for it.
+    bool Refused() const { return m_refused; }
 
 private:
     bool Fill();
@@ -52,6 +61,7 @@ private:
     size_t m_scanned = 0; // bytes after m_begin known to hold no "\n"
     bool m_atEnd = false;
     bool m_failed = false;
+    bool m_refused = false;
     int m_error = 0;
 };
 

@@ -4,16 +4,19 @@
 #include "KivAsUser.h"
 #include "KivDlgTestAccess.h"
 #include "KivFakeMediaBackend.h"
+#include "KivHangGuard.h"
 #include "KivTestSupport.h"
 #include "player/files/KivText.h"
 #include "player/rules/KivPathRules.h"
 
 #include <wx/dir.h>
+#include <wx/timer.h>
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -124,6 +127,63 @@ TEST_F(PlaylistTest, LoadAddsWhatIsNotListed)
         EXPECT_EQ(p.CurrentRow(), -1);
         EXPECT_TRUE(KivFakeMediaState().loads.empty()) << "nothing is played";
     }
+}
+
+// A playlist that is a FIFO or a device is refused at once, from the event
+// loop as the menu command runs it: nothing is added, one message names it,
+// and the window's timers go on right after.
+TEST_F(PlaylistTest, FifosAndDevicesAreRefusedAtOnce)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString folder = KivTempDir();
+    const wxString fifo = folder + "/fifo.vepl";
+    ASSERT_EQ(mkfifo(KivBytesOf(fifo).c_str(), 0644), 0);
+    struct Case
+    {
+        const char* label;
+        wxString path;
+        const char* linkTo; // nullptr: the path is there already
+    };
+    const Case cases[] = {
+        {"a FIFO named .vepl", fifo, nullptr},
+        {"a link to /dev/zero", folder + "/zero.vepl", "/dev/zero"},
+        {"a link to /dev/urandom", folder + "/urandom.vepl", "/dev/urandom"},
+    };
+    // A load that waited on the FIFO would go on once the rescue writes to
+    // it; one that read a device for good is ended by the guard.
+    KivFifoRescue rescue({fifo}, 3000);
+    int ticks = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&ticks](wxTimerEvent&) { ++ticks; });
+    timer.Start(10);
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        SetRows(p, {"/m/a.mp3"});
+        if ( c.linkTo )
+        {
+            ASSERT_EQ(symlink(c.linkTo, KivBytesOf(c.path).c_str()), 0);
+        }
+        KivLogCapture log;
+        bool loaded = false;
+        int ticksWhenLoaded = 0;
+        {
+            KivHangGuard guard(std::string("Loading ") + c.label);
+            dialog->CallAfter([&] {
+                p.LoadPlaylist(c.path);
+                loaded = true;
+                ticksWhenLoaded = ticks;
+            });
+            EXPECT_TRUE(KivWaitFor([&] { return loaded && ticks >= ticksWhenLoaded + 3; }, 2000))
+                << "the window did not answer";
+        }
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(Paths(p), Rows{"/m/a.mp3"});
+        ASSERT_EQ(log.Messages().size(), 1u) << wxJoin(log.Messages(), '\n');
+        EXPECT_TRUE(log.Messages()[0].Contains("'" + c.path + "' is not a regular file")) << log.Messages()[0];
+        EXPECT_TRUE(KivFakeMediaState().loads.empty()) << "nothing is played";
+    }
+    EXPECT_FALSE(rescue.Rescued()) << "the FIFO was opened and waited on";
 }
 
 TEST_F(PlaylistTest, SaveDeleteLoadRestoresTheOrder)

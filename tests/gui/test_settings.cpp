@@ -3,6 +3,7 @@
 #include "KivAsUser.h"
 #include "KivDlgTestAccess.h"
 #include "KivFakeMediaBackend.h"
+#include "KivHangGuard.h"
 #include "KivTestSupport.h"
 #include "platform/KivMedia.h"
 #include "player/files/KivText.h"
@@ -18,6 +19,7 @@
 #include <X11/Xlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -409,7 +411,7 @@ TEST_F(SettingsTest, ProtectedOrUnreadableFileAsOrdinaryUser)
     struct Case
     {
         const char* label;
-        int fileMode;          // -1: a folder stands where the file should be
+        int fileMode;
         int folderMode;        // of the settings folder, from start to close
         bool removedMeanwhile; // the file goes while the player runs
         Rows startRows;
@@ -430,8 +432,6 @@ TEST_F(SettingsTest, ProtectedOrUnreadableFileAsOrdinaryUser)
          "nor kept as '" + KivBytesOf(aside) + "'"},
         {"unreadable file removed meanwhile: the new library written", 0000, 0755, true, {}, true, fresh,
          none, ""},
-        {"a folder where the file should be: unchanged", -1, 0755, false, {}, false, none, none,
-         "can't replace file '" + KivBytesOf(file) + "' (error 21: "},
     };
     const std::string fileBytes = KivBytesOf(file);
     const std::string folderBytes = KivBytesOf(SettingsFolder(base));
@@ -439,16 +439,8 @@ TEST_F(SettingsTest, ProtectedOrUnreadableFileAsOrdinaryUser)
     {
         SCOPED_TRACE(c.label);
         wxFileName::Rmdir(SettingsFolder(base), wxPATH_RMDIR_RECURSIVE);
-        if ( c.fileMode >= 0 )
-        {
-            PutSettings(base, old);
-            ASSERT_EQ(chmod(fileBytes.c_str(), c.fileMode), 0);
-        }
-        else
-        {
-            ASSERT_TRUE(wxFileName::Mkdir(file, 0777, wxPATH_MKDIR_FULL));
-            KivWriteBytes(file + "/keep", "x");
-        }
+        PutSettings(base, old);
+        ASSERT_EQ(chmod(fileBytes.c_str(), c.fileMode), 0);
         ASSERT_EQ(chmod(folderBytes.c_str(), c.folderMode), 0);
         {
             KivLogCapture log;
@@ -480,27 +472,144 @@ TEST_F(SettingsTest, ProtectedOrUnreadableFileAsOrdinaryUser)
         // Readable again, to compare.
         chmod(folderBytes.c_str(), 0755);
         chmod(KivBytesOf(aside).c_str(), 0600);
-        if ( c.fileMode >= 0 )
-        {
-            chmod(fileBytes.c_str(), 0600);
-            EXPECT_EQ(wxFileExists(file) ? KivReadBytes(file) : none, c.after);
-        }
-        else
-        {
-            EXPECT_TRUE(wxDirExists(file));
-            EXPECT_EQ(KivFolderNames(file), std::vector<std::string>{"keep"});
-            EXPECT_EQ(KivReadBytes(file + "/keep"), "x");
-        }
+        chmod(fileBytes.c_str(), 0600);
+        EXPECT_EQ(wxFileExists(file) ? KivReadBytes(file) : none, c.after);
         EXPECT_EQ(wxFileExists(aside) ? KivReadBytes(aside) : none, c.aside);
         std::vector<std::string> names{"settings.vemo"};
         if ( c.aside != none )
             names.push_back("settings.vemo.old");
-        if ( c.after == none && c.fileMode >= 0 )
+        if ( c.after == none )
             names.erase(names.begin());
         std::vector<std::string> found = KivFolderNames(SettingsFolder(base));
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, names) << "no temporary file is left";
     }
+}
+
+// A FIFO, a device or a folder where the settings file should be: the start
+// neither waits on it nor reads it for good, says so once and leaves the list
+// empty; the close keeps the thing aside, as it does an unreadable file, and
+// saves the library in a new file.
+TEST_F(SettingsTest, NoRegularFileIsRefusedAndKeptAside)
+{
+    enum Kind { Fifo, LinkToFifo, LinkToDevice, Folder };
+    struct Case
+    {
+        const char* label;
+        Kind kind;
+        const char* device;
+    };
+    const Case cases[] = {
+        {"a FIFO", Fifo, nullptr},
+        {"a link to a FIFO", LinkToFifo, nullptr},
+        {"a link to /dev/zero", LinkToDevice, "/dev/zero"},
+        {"a link to /dev/urandom", LinkToDevice, "/dev/urandom"},
+        {"a folder", Folder, nullptr},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        const wxString base = KivTempDir();
+        const wxString file = SettingsFile(base);
+        const wxString aside = file + ".old";
+        const std::string fileBytes = KivBytesOf(file);
+        const wxString fifo = c.kind == Fifo ? file : base + "/fifo";
+        ASSERT_TRUE(wxFileName::Mkdir(SettingsFolder(base), 0777, 0));
+        std::string target; // what a link points to
+        switch ( c.kind )
+        {
+            case Fifo:
+                ASSERT_EQ(mkfifo(fileBytes.c_str(), 0644), 0);
+                break;
+            case LinkToFifo:
+                target = KivBytesOf(fifo);
+                ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
+                ASSERT_EQ(symlink(target.c_str(), fileBytes.c_str()), 0);
+                break;
+            case LinkToDevice:
+                target = c.device;
+                ASSERT_EQ(symlink(target.c_str(), fileBytes.c_str()), 0);
+                break;
+            case Folder:
+                ASSERT_TRUE(wxFileName::Mkdir(file, 0777, 0));
+                KivWriteBytes(file + "/keep", "x");
+                break;
+        }
+        {
+            // A start that waited on the FIFO would go on once the rescue
+            // writes to it; one that read a device for good is ended.
+            KivFifoRescue rescue({fifo}, 3000);
+            KivLogCapture log;
+            {
+                KivHangGuard guard(std::string("Starting with ") + c.label + " as the settings file");
+                dialog = KivOpenPlayer(base);
+            }
+            EXPECT_FALSE(rescue.Rescued()) << "the start waited on the FIFO";
+            ASSERT_EQ(log.Messages().size(), 1u) << wxJoin(log.Messages(), '\n');
+            EXPECT_TRUE(log.Messages()[0].Contains("'" + file + "' is not a regular file")) << log.Messages()[0];
+        }
+        KivDlgTestAccess p(dialog);
+        ExpectRows(p, {});
+        EXPECT_FALSE(p.Random()->IsChecked());
+        EXPECT_TRUE(p.AddFile("/m/new.mp3"));
+        {
+            KivLogCapture log;
+            KivClosePlayer(dialog);
+            ASSERT_EQ(log.Messages().size(), 1u) << wxJoin(log.Messages(), '\n');
+            EXPECT_TRUE(log.Messages()[0].Contains("kept as '" + aside + "'")) << log.Messages()[0];
+        }
+        EXPECT_EQ(KivReadBytes(file), Expected(false, {"/m/new.mp3"}));
+        // What stood there is kept whole, a link as a link.
+        const std::string asideBytes = KivBytesOf(aside);
+        struct stat st;
+        ASSERT_EQ(lstat(asideBytes.c_str(), &st), 0);
+        switch ( c.kind )
+        {
+            case Fifo:
+                EXPECT_TRUE(S_ISFIFO(st.st_mode));
+                break;
+            case LinkToFifo:
+            case LinkToDevice:
+            {
+                ASSERT_TRUE(S_ISLNK(st.st_mode));
+                char to[4096];
+                const ssize_t n = readlink(asideBytes.c_str(), to, sizeof to);
+                EXPECT_EQ(std::string(to, n > 0 ? n : 0), target);
+                break;
+            }
+            case Folder:
+                EXPECT_TRUE(S_ISDIR(st.st_mode));
+                EXPECT_EQ(KivFolderNames(aside), std::vector<std::string>{"keep"});
+                EXPECT_EQ(KivReadBytes(aside + "/keep"), "x");
+                break;
+        }
+        std::vector<std::string> found = KivFolderNames(SettingsFolder(base));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, (std::vector<std::string>{"settings.vemo", "settings.vemo.old"}));
+    }
+}
+
+// A link to nothing is a missing file, not one that could not be read: the
+// start says nothing and the close writes the library where it points from.
+TEST_F(SettingsTest, DanglingLinkStartsAsAMissingFile)
+{
+    const wxString base = KivTempDir();
+    const wxString file = SettingsFile(base);
+    ASSERT_TRUE(wxFileName::Mkdir(SettingsFolder(base), 0777, 0));
+    ASSERT_EQ(symlink(KivBytesOf(base + "/gone").c_str(), KivBytesOf(file).c_str()), 0);
+    {
+        KivLogCapture log;
+        dialog = KivOpenPlayer(base);
+        EXPECT_TRUE(log.Messages().empty()) << wxJoin(log.Messages(), '\n');
+    }
+    KivDlgTestAccess p(dialog);
+    ExpectRows(p, {});
+    EXPECT_TRUE(p.AddFile("/m/new.mp3"));
+    KivLogCapture log;
+    KivClosePlayer(dialog);
+    EXPECT_TRUE(log.Messages().empty()) << wxJoin(log.Messages(), '\n');
+    EXPECT_EQ(KivReadBytes(file), Expected(false, {"/m/new.mp3"}));
+    EXPECT_EQ(KivFolderNames(SettingsFolder(base)), std::vector<std::string>{"settings.vemo"});
 }
 
 namespace

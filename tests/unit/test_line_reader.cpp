@@ -1,7 +1,9 @@
 #include "player/files/KivLineReader.h"
+#include "player/files/KivRegularFile.h"
 #include "player/files/KivText.h"
 
 #include "KivAsUser.h"
+#include "KivHangGuard.h"
 #include "fixtures/KivFilesTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,12 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using kivtest::Bytes;
 using kivtest::TempDir;
@@ -180,7 +188,7 @@ TEST(KivLineReader, UnreadableFilesYieldNothingSilently)
     if (!KivRunAsOrdinaryUser())
         return;
     TempDir dir;
-    ASSERT_EQ(mkdir(dir.Bytes("folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(dir.Bytes("missing").c_str(), dir.Bytes("dangling").c_str()), 0);
     ASSERT_TRUE(WriteBytes(dir.Bytes("locked"), "1\n/m/a.mp3\n"));
     ASSERT_EQ(chmod(dir.Bytes("locked").c_str(), 0), 0);
     ASSERT_TRUE(WriteBytes(dir.Bytes("empty"), ""));
@@ -192,7 +200,7 @@ TEST(KivLineReader, UnreadableFilesYieldNothingSilently)
     };
     const Case cases[] = {
         {"missing", dir.Path("missing"), ENOENT},
-        {"a folder: opened, but the read fails", dir.Path("folder"), EISDIR},
+        {"a dangling link", dir.Path("dangling"), ENOENT},
         {"empty path", wxString(), ENOENT},
         {"mode 0000", dir.Path("locked"), EACCES},
         {"empty file: read to its end", dir.Path("empty"), 0},
@@ -207,6 +215,171 @@ TEST(KivLineReader, UnreadableFilesYieldNothingSilently)
         EXPECT_EQ(log.Text(), "");
         EXPECT_EQ(reader.Error(), c.error) << strerror(reader.Error());
     }
+}
+
+// What may stand at a path the user names as a playlist or that the settings
+// file takes; made in order, so a link's target is there before the link.
+enum class Kind
+{
+    Fifo,
+    Socket,
+    Folder,
+    Link,     // to target: a name in the folder, or an absolute path
+    File,     // holding ListBytes
+    Existing  // name is an absolute path already there
+};
+
+struct PathCase
+{
+    const char* label;
+    std::string name;
+    Kind kind;
+    std::string target;
+    bool regular; // read as a file; otherwise refused
+};
+
+const char ListBytes[] = "VEMO Playlist\n/m/a.mp3\n";
+
+std::vector<PathCase> PathCases()
+{
+    return {
+        {"a FIFO without a writer", "fifo.vepl", Kind::Fifo, "", false},
+        {"a link to the FIFO", "fifo link.vepl", Kind::Link, "fifo.vepl", false},
+        {"a link to /dev/zero", "zero.vepl", Kind::Link, "/dev/zero", false},
+        {"a link to /dev/urandom", "urandom.vepl", Kind::Link, "/dev/urandom", false},
+        {"/dev/zero itself", "/dev/zero", Kind::Existing, "", false},
+        {"a socket", "socket.vepl", Kind::Socket, "", false},
+        {"a folder", "folder.vepl", Kind::Folder, "", false},
+        {"a link to the folder", "folder link.vepl", Kind::Link, "folder.vepl", false},
+        {"a regular file", "list.vepl", Kind::File, "", true},
+        {"a link to the regular file", "list link.vepl", Kind::Link, "list.vepl", true},
+    };
+}
+
+// Makes the case's object in dir; its path as bytes.
+std::string Make(const TempDir& dir, const PathCase& c)
+{
+    const std::string path = c.kind == Kind::Existing ? c.name : dir.Bytes(c.name);
+    switch (c.kind)
+    {
+    case Kind::Fifo:
+        EXPECT_EQ(mkfifo(path.c_str(), 0644), 0) << strerror(errno);
+        break;
+    case Kind::Socket:
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        EXPECT_LT(path.size(), sizeof address.sun_path);
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_GE(sock, 0);
+        EXPECT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << strerror(errno);
+        close(sock); // the socket's name stays in the folder
+        break;
+    }
+    case Kind::Folder:
+        EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+        break;
+    case Kind::Link:
+    {
+        const std::string target = c.target[0] == '/' ? c.target : dir.Bytes(c.target);
+        EXPECT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        break;
+    }
+    case Kind::File:
+        EXPECT_TRUE(WriteBytes(path, ListBytes));
+        break;
+    case Kind::Existing:
+        break;
+    }
+    return path;
+}
+
+// Whether a process holds the FIFO open for reading right now.
+bool FifoHasReader(const std::string& fifo)
+{
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+// Only a regular file is read: anything else is refused at once, with one
+// error naming the path, and is never waited on or read for good.
+TEST(KivLineReader, OnlyRegularFilesAreRead)
+{
+    TempDir dir;
+    for (const PathCase& c : PathCases())
+    {
+        SCOPED_TRACE(c.label);
+        const std::string bytes = Make(dir, c);
+        const wxString path = KivFromBytes(bytes.data(), bytes.size());
+        kivtest::LogCapture log;
+        std::vector<std::string> got;
+        {
+            KivHangGuard guard(std::string("Reading ") + c.label);
+            KivLineReader reader(path);
+            if (c.name.find("fifo") != std::string::npos)
+            {
+                EXPECT_FALSE(FifoHasReader(dir.Bytes("fifo.vepl"))) << "the reader holds the FIFO open";
+            }
+            wxString line;
+            while (reader.Next(line))
+                got.push_back(Bytes(line));
+            EXPECT_EQ(reader.Refused(), !c.regular);
+            EXPECT_EQ(reader.Error(), c.regular ? 0 : EINVAL) << strerror(reader.Error());
+        }
+        if (c.regular)
+        {
+            EXPECT_EQ(got, (std::vector<std::string>{"VEMO Playlist", "/m/a.mp3"}));
+            EXPECT_EQ(log.Text(), "");
+        }
+        else
+        {
+            EXPECT_TRUE(got.empty()) << got.size() << " lines";
+            EXPECT_EQ(log.Errors(), 1) << log.Text();
+            EXPECT_TRUE(log.Text().Contains("'" + path + "' is not a regular file")) << log.Text();
+        }
+    }
+}
+
+// The open beneath the reader, which anything else that reads a whole file
+// can share: what it reports, and a descriptor that reads as any other.
+TEST(KivRegularFile, OpensOnlyARegularFile)
+{
+    TempDir dir;
+    for (const PathCase& c : PathCases())
+    {
+        SCOPED_TRACE(c.label);
+        const std::string path = Make(dir, c);
+        int fd = -2;
+        int error = -2;
+        KivOpenResult result;
+        {
+            KivHangGuard guard(std::string("Opening ") + c.label);
+            result = KivOpenRegularFile(path.c_str(), fd, error);
+        }
+        EXPECT_EQ(error, 0) << strerror(error);
+        if (!c.regular)
+        {
+            EXPECT_EQ(result, KivOpenResult::NotRegular);
+            EXPECT_EQ(fd, -1);
+            continue;
+        }
+        ASSERT_EQ(result, KivOpenResult::Opened);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(fcntl(fd, F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_RDONLY) << "reads block as usual";
+        EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "a program the player starts gets no copy";
+        char buf[64];
+        EXPECT_EQ(read(fd, buf, sizeof buf), static_cast<ssize_t>(std::strlen(ListBytes)));
+        close(fd);
+    }
+    int fd = -2;
+    int error = 0;
+    EXPECT_EQ(KivOpenRegularFile(dir.Bytes("missing").c_str(), fd, error), KivOpenResult::Failed);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(fd, -1);
 }
 
 TEST(KivLineReader, AWholeFileReportsNoError)
