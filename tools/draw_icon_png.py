@@ -1,41 +1,25 @@
 #!/usr/bin/env python3
-"""Draws the desktop icon, resources/vemo.png, from the window icon.
+"""Draws the desktop icons, resources/vemo-<N>.png, from the window icon's design.
 
-Run from anywhere: python3 tools/draw_icon_png.py [output]
-Reads resources/IconXpm.xpm (the image the window shows as its icon) and
-writes it as a 32x32 RGBA PNG, transparent where the XPM says "None".
+Run from anywhere: python3 tools/draw_icon_png.py [folder]
+Writes one RGBA PNG per size a desktop's hicolor theme looks for into the
+folder (default: the repository's resources/). Each is rendered at its own
+size from the geometry tools/draw_images.py draws IconXpm with, so the large
+ones are sharp rather than a blocky upscale, and the edges get real partial
+alpha where the XPM can only be opaque or transparent.
 Only the standard library is used, and the output is the same bytes on every
 run (no time stamp, fixed compression level).
 """
 import os
-import re
 import struct
 import sys
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import draw_images  # noqa: E402  (the shared design lives beside this script)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-XPM = os.path.join(ROOT, "resources", "IconXpm.xpm")
-PNG = os.path.join(ROOT, "resources", "vemo.png")
-
-
-def read_xpm(path):
-    """The XPM's pixels as rows of (r, g, b, a) tuples."""
-    with open(path, encoding="ascii") as f:
-        strings = re.findall(r'"((?:[^"\\]|\\.)*)"', f.read())
-    width, height, colours, per_pixel = (int(v) for v in strings[0].split()[:4])
-    palette = {}
-    for line in strings[1:1 + colours]:
-        key, fields = line[:per_pixel], line[per_pixel:].split()
-        value = fields[fields.index("c") + 1]
-        if value.lower() == "none":
-            palette[key] = (0, 0, 0, 0)
-        else:
-            rgb = value.lstrip("#")
-            palette[key] = (int(rgb[0:2], 16), int(rgb[2:4], 16), int(rgb[4:6], 16), 255)
-    rows = []
-    for line in strings[1 + colours:1 + colours + height]:
-        rows.append([palette[line[i:i + per_pixel]] for i in range(0, width * per_pixel, per_pixel)])
-    return width, height, rows
+SIZES = (16, 32, 48, 64, 128, 256)
 
 
 def chunk(kind, data):
@@ -43,17 +27,19 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
-def png_bytes(width, height, rows):
-    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)  # 8-bit RGBA
+def png_bytes(size, rows):
+    raw = b"".join(b"\x00" + bytes(v for r, g, b, a in row for v in (r, g, b, int(round(a * 255))))
+                   for row in rows)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else PNG
-    with open(out, "wb") as f:
-        f.write(png_bytes(*read_xpm(XPM)))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "resources")
+    for size in SIZES:
+        with open(os.path.join(out, "vemo-%d.png" % size), "wb") as f:
+            f.write(png_bytes(size, draw_images.draw_icon(size)))
 
 
 if __name__ == "__main__":

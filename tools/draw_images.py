@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
 """Draws the player's sixteen 32x32 button and icon images as XPM files.
 
-Run from anywhere: python3 tools/draw_images.py
-Writes resources/<Name>.xpm next to this script's repository root.
+Run from anywhere: python3 tools/draw_images.py [folder]
+Writes <Name>.xpm into the folder (default: the repository's resources/).
 Output is deterministic, so running it again gives identical files.
+
+Every face is drawn the same way: an opaque glossy face with an opaque white
+symbol on it, and nothing but the transparent entry outside the rounded
+outline. The button then reads the same on a light and on a dark theme, as
+the panel behind it shows only where the face is not.
+
+The geometry is given in units of the 32 pixel design; draw() renders it at
+any size, which is how tools/draw_icon_png.py makes the desktop icons.
 """
 import os
+import sys
 
-SIZE = 32
+SIZE = 32  # the design's own grid, and the size of every XPM
 SUB = 4  # supersamples per pixel edge, for anti-aliased edges
-MATTE = (240, 240, 240)  # panel grey under opaque corners and half-covered edge pixels
 WHITE = (255, 255, 255)
 
 # Face colours: label (medium), hover (lighter), selected (darker).
@@ -64,7 +72,10 @@ def mix(a, b, t):
 
 
 def face_colour(base, x, y, depth):
-    """Glossy blue: vertical gradient, a soft upper highlight, a darker rim."""
+    """Glossy blue: vertical gradient, a soft upper highlight, a darker rim.
+
+    The rim also keeps the outline distinct on a background of the face's
+    own brightness."""
     t = y / SIZE
     c = mix(mix(base, WHITE, 0.30), mix(base, (0, 0, 0), 0.35), t)
     # Highlight: an ellipse over the upper part, fading downwards.
@@ -81,41 +92,46 @@ def symbol_colour(y):
     return mix(WHITE, (222, 232, 248), max(0.0, (y - 8) / 16))
 
 
-def draw(base, symbol, outline, cut_symbol, clear_outside):
-    """Returns 32x32 rows of pixels, each an (r, g, b) tuple or None."""
+def draw(base, symbol, outline, size=SIZE):
+    """Renders the design at size x size pixels.
+
+    Returns rows of (r, g, b, coverage): the colour averaged over the samples
+    inside the outline, and the share of samples inside it (0 to 1)."""
+    scale = SIZE / size
     rows = []
-    for py in range(SIZE):
+    for py in range(size):
         row = []
-        for px in range(SIZE):
+        for px in range(size):
             acc = [0.0, 0.0, 0.0]
             covered = 0
             for sy in range(SUB):
                 for sx in range(SUB):
-                    x = px + (sx + 0.5) / SUB
-                    y = py + (sy + 0.5) / SUB
+                    x = (px + (sx + 0.5) / SUB) * scale
+                    y = (py + (sy + 0.5) / SUB) * scale
                     depth = outline(x, y)
                     if depth < 0:
-                        if clear_outside:
-                            continue
-                        c = MATTE
-                    elif any(in_shape(s, x, y) for s in symbol):
-                        if cut_symbol:
-                            continue
+                        continue
+                    if any(in_shape(s, x, y) for s in symbol):
                         c = symbol_colour(y)
                     else:
                         c = face_colour(base, x, y, depth)
                     acc = [acc[i] + c[i] for i in range(3)]
                     covered += 1
-            alpha = covered / (SUB * SUB)
-            if alpha < 0.5:
-                row.append(None)
+            if covered == 0:
+                row.append((0, 0, 0, 0.0))
                 continue
-            avg = tuple(v / covered for v in acc)
-            # Half-covered edges blend into the panel grey rather than a hard step.
-            c = mix(avg, MATTE, 1 - alpha)
-            row.append(tuple(int(round(v)) for v in c))
+            # Edge pixels keep the face's own colour rather than a blend with
+            # some guessed background, which would show as a light or dark
+            # fringe on the other kind of theme.
+            row.append(tuple(int(round(v / covered)) for v in acc) + (covered / (SUB * SUB),))
         rows.append(row)
     return rows
+
+
+def opaque_or_none(rows):
+    """XPM has one transparent entry and no partial alpha: a pixel is the
+    face's when at least half of it lies inside the outline."""
+    return [[p[:3] if p[3] >= 0.5 else None for p in row] for row in rows]
 
 
 # Two-character keys; '"', '\\' and '?' are left out so the C strings stay plain.
@@ -143,18 +159,21 @@ def to_xpm(name, pixels):
     return "/* XPM */\nconst char *const %s[] = {\n%s\n};\n" % (name, ",\n".join(lines))
 
 
+def draw_icon(size=SIZE):
+    """The window icon's design, also the desktop icon's."""
+    return draw(BLUES["Label"], SYMBOLS["Icon"], circle_depth, size)
+
+
 def images():
-    yield "IconXpm", draw(BLUES["Label"], SYMBOLS["Icon"], circle_depth, False, True)
+    yield "IconXpm", opaque_or_none(draw_icon())
     for motif in ("Previous", "Play", "Stop", "Next", "Pause"):
         for face, base in BLUES.items():
-            label = face == "Label"
-            cut = label and motif not in ("Stop", "Pause")
-            clear = label and motif != "Pause"
-            yield motif + face + "Xpm", draw(base, SYMBOLS[motif], rounded_square_depth, cut, clear)
+            yield motif + face + "Xpm", opaque_or_none(draw(base, SYMBOLS[motif], rounded_square_depth))
 
 
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources")
     for name, pixels in images():
         with open(os.path.join(out, name + ".xpm"), "w", newline="\n") as f:
             f.write(to_xpm(name, pixels))

@@ -1,5 +1,6 @@
 // The real program as a user starts it: GTK has nothing to complain about
-// while it opens, shows the search bar, opens its menus and closes.
+// while it opens, shows the search bar, opens its menus and closes; and its
+// button faces read the same on a light and on a dark theme.
 #include "KivTestSupport.h"
 
 #include <wx/filename.h>
@@ -13,6 +14,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,6 +62,15 @@ public:
                 pixels.push_back(XGetPixel(image, x, y));
         XDestroyImage(image);
         return pixels;
+    }
+
+    // One pixel's colour, for a 24-bit TrueColor screen such as Xvfb's.
+    wxColour Colour(const wxPoint& at)
+    {
+        const std::vector<unsigned long> p = Pixels(wxRect(at, wxSize(1, 1)));
+        if ( p.empty() )
+            return wxColour();
+        return wxColour((p[0] >> 16) & 0xff, (p[0] >> 8) & 0xff, p[0] & 0xff);
     }
 
 private:
@@ -162,4 +174,120 @@ TEST_F(ProgramOutputTest, GtkStaysQuietThroughTheWindowsAndMenus)
     KivSendDeleteWindow(window);
     EXPECT_EQ(KivWaitExit(pid, 20000), 0);
     EXPECT_EQ(GtkComplaints(KivReadBytes(ErrFile())), std::vector<std::string>{});
+}
+
+namespace
+{
+// A transport button on screen: where its 32x32 face starts inside the 34x34
+// button, and pixels well inside its symbol, in face coordinates.
+struct FaceOnScreen
+{
+    const char* name;
+    wxPoint face;
+    std::vector<wxPoint> symbol;
+};
+
+bool NearWhite(const wxColour& c)
+{
+    return std::min({c.Red(), c.Green(), c.Blue()}) >= 215;
+}
+
+bool Near(const wxColour& a, const wxColour& b)
+{
+    return std::abs(a.Red() - b.Red()) <= 16 && std::abs(a.Green() - b.Green()) <= 16
+        && std::abs(a.Blue() - b.Blue()) <= 16;
+}
+
+std::string Describe(const wxColour& c)
+{
+    return wxString::Format("(%d,%d,%d)", c.Red(), c.Green(), c.Blue()).ToStdString();
+}
+}
+
+TEST_F(ProgramOutputTest, FacesShowWhiteSymbolsAndThePanelAtTheirCornersOnEveryTheme)
+{
+    const std::vector<wxPoint> playSymbol{{16, 16}, {14, 12}};
+    const std::vector<wxPoint> pauseSymbol{{11, 16}, {20, 16}};
+    for ( const char* theme : {"", "Adwaita:dark"} )
+    {
+        SCOPED_TRACE(*theme ? theme : "the default theme");
+        const wxString value(theme);
+        KivEnvOverride gtkTheme("GTK_THEME", *theme ? &value : nullptr);
+        const long pid = Start({});
+        ASSERT_GT(pid, 0);
+        const unsigned long window = OpenedWindow(m_screen);
+        if ( !window )
+        {
+            KivWaitExit(pid, 0);
+            FAIL() << "the program showed no window titled VEMO";
+        }
+        const wxPoint origin = m_screen.Origin(window);
+        std::vector<FaceOnScreen> faces{
+            {"previous", origin + wxPoint(9 + 1, 3 + 1), {{19, 16}, {10, 16}}},
+            {"play", origin + wxPoint(48 + 1, 3 + 1), playSymbol},
+            {"stop", origin + wxPoint(90 + 1, 3 + 1), {{16, 16}}},
+            {"next", origin + wxPoint(131 + 1, 3 + 1), {{12, 16}, {21, 16}}},
+        };
+        FaceOnScreen& play = faces[1];
+        // The panel itself, left of the first button.
+        auto panelColour = [&] { return m_screen.Colour(origin + wxPoint(4, 20)); };
+        auto faceColour = [&](const FaceOnScreen& f) { return m_screen.Colour(f.face + wxPoint(4, 16)); };
+
+        // What the buttons show against the panel right now; empty when every
+        // symbol is white and every corner shows the panel.
+        auto faults = [&] {
+            std::string found;
+            const wxColour panel = panelColour();
+            for ( const FaceOnScreen& f : faces )
+            {
+                for ( const wxPoint& p : f.symbol )
+                    if ( !NearWhite(m_screen.Colour(f.face + p)) )
+                        found += std::string(" ") + f.name + " symbol " + Describe(m_screen.Colour(f.face + p));
+                for ( const wxPoint& p : {wxPoint(0, 0), wxPoint(31, 0), wxPoint(0, 31), wxPoint(31, 31)} )
+                    if ( !Near(m_screen.Colour(f.face + p), panel) )
+                        found += std::string(" ") + f.name + " corner " + Describe(m_screen.Colour(f.face + p))
+                            + " on the panel's " + Describe(panel);
+            }
+            return found;
+        };
+        auto expectFaces = [&](const char* state) {
+            SCOPED_TRACE(state);
+            std::string found;
+            KivWaitFor([&] { found = faults(); return found.empty(); }, 5000);
+            EXPECT_EQ(found, "");
+        };
+
+        // Off the window; no --sync, which waits for a motion that never
+        // comes when the pointer is already there from the last round.
+        auto moveAway = [] { KivXdo({"mousemove", "1000", "760"}); };
+        moveAway();
+        expectFaces("the label faces");
+        const wxColour previousLabel = faceColour(faces[0]);
+        const wxColour playLabel = faceColour(play);
+
+        const wxPoint previousCentre = faces[0].face + wxPoint(16, 16);
+        KivXdo({"mousemove", "--sync", wxString::Format("%d", previousCentre.x),
+                wxString::Format("%d", previousCentre.y)});
+        EXPECT_TRUE(KivWaitFor([&] { return faceColour(faces[0]) != previousLabel; }, 5000))
+            << "the previous button shows no hover face";
+        expectFaces("the previous button's hover face");
+
+        // With nothing listed, play still switches to the Pause faces; the
+        // pointer stays over the button, so its hover face shows first.
+        play.symbol = pauseSymbol;
+        const wxPoint gap = play.face + wxPoint(16, 16);
+        ClickAt(gap);
+        EXPECT_TRUE(KivWaitFor([&] {
+            return !NearWhite(m_screen.Colour(gap)) && faceColour(play) != playLabel;
+        }, 5000)) << "the play button shows no hovered Pause face";
+        expectFaces("the Pause faces' hover face");
+
+        moveAway();
+        EXPECT_TRUE(KivWaitFor([&] { return faceColour(play) == playLabel; }, 5000))
+            << "the play button stays hovered";
+        expectFaces("the Pause faces' label face");
+
+        KivSendDeleteWindow(window);
+        EXPECT_EQ(KivWaitExit(pid, 20000), 0);
+    }
 }
