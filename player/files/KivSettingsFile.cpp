@@ -486,6 +486,33 @@ Outcome SaveThroughNamedFile(const wxString& path, const Target& target, const w
     return outcome;
 }
 
+// Moves a file to a name that must be free, never replacing an entry that
+// took that name meanwhile: 0, or the error code (EEXIST when it was taken).
+int MoveToFreeName(const char* from, const char* to)
+{
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
+        return err;
+    // A file system without that rename: a second name, then the first one
+    // goes. Two names must not stay, or the save would write through both.
+    if (link(from, to) == 0)
+    {
+        if (unlink(from) == 0)
+            return 0;
+        err = errno;
+        unlink(to);
+        return err;
+    }
+    err = errno;
+    if (err != EPERM && err != EOPNOTSUPP && err != EMLINK)
+        return err;
+    // Nor hard links: the name was free a moment ago, which is all such a
+    // file system lets one know.
+    return rename(from, to) == 0 ? 0 : errno;
+}
+
 // The variable's bytes as a path: wxGetEnv converts through the C library's
 // locale and loses a value that is not valid there.
 bool GetEnvPath(const char* name, wxString& value)
@@ -615,21 +642,38 @@ bool KivReportUnreadableSettings(const wxString& file, int errorCode)
 
 wxString KivSetAsideName(const KivSettingsLocation& where)
 {
-    return where.file + ".old";
+    const wxString first = where.file + ".old";
+    for (unsigned long n = 1;; ++n)
+    {
+        const wxString name = n == 1 ? first : first + wxString::Format(".%lu", n);
+        // A name that cannot be looked at is taken too: the move then says why.
+        struct stat st;
+        if (lstat(name.fn_str(), &st) != 0)
+            return name;
+    }
 }
 
 bool KivSetAsideSettings(const KivSettingsLocation& where)
 {
-    const wxString aside = KivSetAsideName(where);
-    // A plain rename: wxRenameFile would fall back to copying.
-    if (wxRename(where.file, aside) == 0)
+    const wxCharBuffer file = where.file.fn_str();
+    wxString aside;
+    int err = 0;
+    // An older file kept aside holds a library too: another name is taken
+    // when one appears under the name chosen.
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        aside = KivSetAsideName(where);
+        err = MoveToFreeName(file.data(), aside.fn_str());
+        if (err != EEXIST)
+            break;
+    }
+    if (err == 0)
     {
         wxLogWarning("The library file '%s' could not be read; it was kept as '%s', "
                      "and the library is saved in a new file",
                      where.file, aside);
         return true;
     }
-    const int err = errno;
     if (err == ENOENT)
         return true; // gone meanwhile: nothing left to keep
     wxLogSysError(err, "The library file '%s' could not be read, nor kept as '%s'; "

@@ -63,12 +63,15 @@ bool KivWriteLineFile(const wxString& path, const wxString& firstLine, size_t co
 // (a KivLineReader::Error) says it was not read.
 bool KivReportUnreadableSettings(const wxString& file, int errorCode);
 
-// Where such a file is kept: "settings.vemo.old" beside it.
+// Where such a file is kept: the first of "settings.vemo.old",
+// "settings.vemo.old.2", "settings.vemo.old.3", ... beside it that names no
+// entry of any kind (a dangling link takes its name too).
 wxString KivSetAsideName(const KivSettingsLocation& where);
 
-// Moves such a file to KivSetAsideName before a new one is written, and says
-// so through wxLog. False, and nothing may be written, when it is there but
-// could not be moved; that too is logged. A file gone meanwhile needs no move.
+// Moves such a file to KivSetAsideName before a new one is written, never
+// over an entry that appeared meanwhile, and says through wxLog which name it
+// took. False, and nothing may be written, when it is there but could not be
+// moved; that too is logged. A file gone meanwhile needs no move.
 bool KivSetAsideSettings(const KivSettingsLocation& where);
 
 #endif

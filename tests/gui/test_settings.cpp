@@ -461,6 +461,48 @@ TEST_F(SettingsTest, CloseWritesThroughLinks)
     }
 }
 
+// Each start that cannot read the settings file keeps it under a name of
+// its own, so the library an earlier one kept is not written over. Mode
+// bits make a file unreadable only for an ordinary user.
+TEST_F(SettingsTest, UnreadableFileEachTimeKeptApartAsOrdinaryUser)
+{
+    if ( !KivRunAsOrdinaryUser() )
+        return;
+    const wxString base = KivTempDir();
+    const std::vector<std::string> libraries = {"1\n/m/first.mp3\n", "0\n/m/second.mp3\n", "1\n/m/third.mp3\n"};
+    std::vector<std::string> names{"settings.vemo"};
+    for ( size_t i = 0; i < libraries.size(); ++i )
+    {
+        SCOPED_TRACE(i);
+        PutSettings(base, libraries[i]);
+        ASSERT_EQ(chmod(KivBytesOf(SettingsFile(base)).c_str(), 0000), 0);
+        {
+            KivLogCapture startLog;
+            dialog = KivOpenPlayer(base);
+            EXPECT_EQ(startLog.Messages().size(), 1u) << "the start says it could not read the file";
+        }
+        EXPECT_EQ(KivDlgTestAccess(dialog).List()->GetItemCount(), 0);
+        KivLogCapture log;
+        KivClosePlayer(dialog);
+        const std::string aside = i == 0 ? "settings.vemo.old" : "settings.vemo.old." + std::to_string(i + 1);
+        names.push_back(aside);
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_TRUE(log.Messages()[0].Contains("'" + SettingsFolder(base) + "/" + aside + "'")) << log.Messages()[0];
+        std::vector<std::string> found = KivFolderNames(SettingsFolder(base));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, names);
+        for ( size_t j = 0; j <= i; ++j )
+        {
+            const std::string kept = j == 0 ? "settings.vemo.old" : "settings.vemo.old." + std::to_string(j + 1);
+            const wxString keptPath = SettingsFolder(base) + "/" + kept;
+            chmod(KivBytesOf(keptPath).c_str(), 0600);
+            EXPECT_EQ(KivReadBytes(keptPath), libraries[j]) << kept;
+            chmod(KivBytesOf(keptPath).c_str(), 0000);
+        }
+        EXPECT_EQ(KivReadBytes(SettingsFile(base)), "0\n");
+    }
+}
+
 // What the user's protection of the settings file, and a file that could not
 // be read, do to a start and a close. Mode bits stop only an ordinary user.
 TEST_F(SettingsTest, ProtectedOrUnreadableFileAsOrdinaryUser)

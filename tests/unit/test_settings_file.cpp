@@ -903,6 +903,69 @@ TEST(KivSettingsFile, WithoutProcANamedTemporaryFileServes)
     }
 }
 
+// An unreadable settings file is kept under the first name that holds
+// nothing yet, so an older one kept the same way is never written over.
+TEST(KivSettingsFile, SetAsideTakesTheFirstFreeName)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::string> there; // entries beside the file before; "name>" makes a dangling link
+        std::string taken;
+    };
+    const Case cases[] = {
+        {"nothing kept before", {}, "settings.vemo.old"},
+        {"one kept before", {"settings.vemo.old"}, "settings.vemo.old.2"},
+        {"two kept before", {"settings.vemo.old", "settings.vemo.old.2"}, "settings.vemo.old.3"},
+        {"a dangling link takes its name", {"settings.vemo.old", "settings.vemo.old.2>"}, "settings.vemo.old.3"},
+        {"a folder takes its name", {"settings.vemo.old/"}, "settings.vemo.old.2"},
+        {"a gap is filled first", {"settings.vemo.old", "settings.vemo.old.3"}, "settings.vemo.old.2"},
+        {"names that only look alike", {"settings.vemo.old.1", "settings.vemo.old2", "settings.vemo.old.02"},
+         "settings.vemo.old"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        KivSettingsLocation where;
+        where.folder = dir.Path();
+        where.file = dir.Path("settings.vemo");
+        const std::string unreadable = "\x01\x02 not a library";
+        ASSERT_TRUE(WriteBytes(dir.Bytes("settings.vemo"), unreadable));
+        std::vector<std::string> names{"settings.vemo", c.taken};
+        for (std::string entry : c.there)
+        {
+            const char kind = entry.back();
+            if (kind == '>' || kind == '/')
+                entry.pop_back();
+            names.push_back(entry);
+            const std::string at = dir.Bytes(entry);
+            if (kind == '>')
+                ASSERT_EQ(symlink("nowhere", at.c_str()), 0);
+            else if (kind == '/')
+                ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
+            else
+                ASSERT_TRUE(WriteBytes(at, "older " + entry));
+        }
+        EXPECT_EQ(KivSetAsideName(where), dir.Path(c.taken));
+        LogCapture log;
+        EXPECT_TRUE(KivSetAsideSettings(where));
+        EXPECT_EQ(log.Errors(), 0) << log.Text();
+        EXPECT_TRUE(log.Text().Contains("kept as '" + dir.Path(c.taken) + "'")) << "names the one used: " << log.Text();
+        EXPECT_EQ(ReadBytes(dir.Bytes(c.taken)), unreadable);
+        EXPECT_EQ(ReadBytes(dir.Bytes("settings.vemo")), "<missing>");
+        for (const std::string& entry : c.there)
+        {
+            if (entry.back() != '>' && entry.back() != '/')
+            {
+                EXPECT_EQ(ReadBytes(dir.Bytes(entry)), "older " + entry) << "an older one is left alone";
+            }
+        }
+        names.erase(names.begin());
+        EXPECT_EQ(Sorted(kivtest::ListFolder(dir.Bytes())), Sorted(names));
+    }
+}
+
 TEST(KivSettingsFile, SaveIntoMissingFolderFails)
 {
     TempDir dir;
