@@ -37,15 +37,22 @@ wxString KivFormatRandomLine(bool random);
 
 // Writes firstLine and then lineAt(0) .. lineAt(count - 1), each followed by
 // "\n", as bytes (KivToBytes), no "\r", no byte-order mark.
-// - An existing path that the user may not write (access W_OK) is left as it
+// - A symbolic link (a chain of them) is written through to the name at its
+//   end, so the link stays; a dangling link gets its target created where it
+//   points, as a plain write through it would.
+// - An existing file that the user may not write (access W_OK) is left as it
 //   is and the save fails, as creating the file would.
-// - Otherwise the lines go to a temporary file in the same folder, renamed
-//   over path only when every write succeeded, with the old file's
-//   permission bits (or 0666 less the umask); on failure path keeps its old
-//   content and no temporary file is left.
-// - When the folder or the length of the name allows no temporary file
-//   there, path itself is cut to zero length and written, as a plain write
-//   would; a failure then may leave it incomplete.
+// - Otherwise the lines go to a temporary file in the same folder as that
+//   file, unnamed while it is written (so a killed process leaves nothing)
+//   where the system allows it, and named and renamed over the file only
+//   when every write succeeded; with the old file's permission bits (or 0666
+//   less the umask), and its owner and group where the user may set them. On
+//   failure the file keeps its old content and no temporary file is left.
+// - A file with more than one hard link, and a file in a folder or with a
+//   name too long to allow a temporary file beside it, is written where it
+//   stands: the room for the new content is reserved first, so a full disk
+//   or a size limit leaves the old content whole; only where the file system
+//   cannot reserve room may a failed write leave it incomplete.
 // Every failure goes to wxLog naming path, never the temporary file.
 bool KivWriteLineFile(const wxString& path, const wxString& firstLine, size_t count,
                       const std::function<wxString(size_t)>& lineAt);
@@ -56,12 +63,15 @@ bool KivWriteLineFile(const wxString& path, const wxString& firstLine, size_t co
 // (a KivLineReader::Error) says it was not read.
 bool KivReportUnreadableSettings(const wxString& file, int errorCode);
 
-// Where such a file is kept: "settings.vemo.old" beside it.
+// Where such a file is kept: the first of "settings.vemo.old",
+// "settings.vemo.old.2", "settings.vemo.old.3", ... beside it that names no
+// entry of any kind (a dangling link takes its name too).
 wxString KivSetAsideName(const KivSettingsLocation& where);
 
-// Moves such a file to KivSetAsideName before a new one is written, and says
-// so through wxLog. False, and nothing may be written, when it is there but
-// could not be moved; that too is logged. A file gone meanwhile needs no move.
+// Moves such a file to KivSetAsideName before a new one is written, never
+// over an entry that appeared meanwhile, and says through wxLog which name it
+// took. False, and nothing may be written, when it is there but could not be
+// moved; that too is logged. A file gone meanwhile needs no move.
 bool KivSetAsideSettings(const KivSettingsLocation& where);
 
 #endif

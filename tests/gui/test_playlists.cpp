@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,80 @@ TEST_F(PlaylistTest, FailedSaveKeepsTheOldPlaylist)
     p.SavePlaylist(folder + "/missing/list.vepl");
     EXPECT_FALSE(log.Messages().empty());
     EXPECT_FALSE(wxDirExists(folder + "/missing"));
+}
+
+// A playlist reached through links is saved into the file they lead to:
+// symbolic links stay links, and every hard link shows the new list.
+TEST_F(PlaylistTest, SaveKeepsLinks)
+{
+    KivDlgTestAccess p(dialog);
+    const Rows rows{"/m/a.mp3", "/m/caf\xe9.mp3"};
+    SetRows(p, rows);
+    const std::string old = Playlist({"/m/old.mp3"});
+    struct Link
+    {
+        std::string name;
+        std::string to;
+        bool hard;
+    };
+    struct Case
+    {
+        const char* label;
+        std::vector<Link> links; // made after shared/list.vepl
+        std::string saved;       // the name the save is given
+    };
+    const Case cases[] = {
+        {"a symbolic link", {{"mine/list.vepl", "../shared/list.vepl", false}}, "mine/list.vepl"},
+        {"a chain of symbolic links",
+         {{"mine/first.vepl", "list.vepl", false}, {"mine/list.vepl", "../shared/list.vepl", false}},
+         "mine/first.vepl"},
+        {"two hard links", {{"mine/list.vepl", "shared/list.vepl", true}}, "mine/list.vepl"},
+        {"a symbolic link to a file with two names",
+         {{"mine/copy.vepl", "shared/list.vepl", true}, {"mine/list.vepl", "../shared/list.vepl", false}},
+         "mine/list.vepl"},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        const std::string folder = KivBytesOf(KivTempDir());
+        ASSERT_EQ(mkdir((folder + "/mine").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((folder + "/shared").c_str(), 0755), 0);
+        KivWriteBytes(KivTextOf(folder + "/shared/list.vepl"), old);
+        std::vector<std::string> mine, files{"shared/list.vepl"};
+        for ( const Link& l : c.links )
+        {
+            const std::string name = folder + "/" + l.name;
+            if ( l.hard )
+            {
+                ASSERT_EQ(link((folder + "/" + l.to).c_str(), name.c_str()), 0);
+                files.push_back(l.name);
+            }
+            else
+            {
+                ASSERT_EQ(symlink(l.to.c_str(), name.c_str()), 0);
+            }
+            mine.push_back(l.name.substr(5));
+        }
+        KivLogCapture log;
+        p.SavePlaylist(KivTextOf(folder + "/" + c.saved));
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+        for ( const std::string& file : files )
+            EXPECT_EQ(KivReadBytes(KivTextOf(folder + "/" + file)), Playlist(rows)) << file;
+        for ( const Link& l : c.links )
+        {
+            struct stat st;
+            ASSERT_EQ(lstat((folder + "/" + l.name).c_str(), &st), 0);
+            EXPECT_EQ(S_ISLNK(st.st_mode), !l.hard) << l.name;
+        }
+        std::vector<std::string> found = KivFolderNames(KivTextOf(folder + "/mine"));
+        std::sort(found.begin(), found.end());
+        std::sort(mine.begin(), mine.end());
+        EXPECT_EQ(found, mine) << "nothing else beside the links";
+        EXPECT_EQ(KivFolderNames(KivTextOf(folder + "/shared")), std::vector<std::string>{"list.vepl"});
+        p.List()->DeleteAllItems();
+        p.LoadPlaylist(KivTextOf(folder + "/" + c.saved));
+        EXPECT_EQ(Paths(p), rows) << "loaded back through the link";
+    }
 }
 
 // The chosen file as the user protected it, and names the folder or the file

@@ -17,16 +17,24 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dirent.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -369,17 +377,24 @@ TEST_F(SettingsTest, FailedWriteKeepsTheOldFile)
     {
         const char* label;
         int resource;
+        bool hardLinked; // written in place, so every name sees the new library
     };
     // As root a read-only folder stops nothing; these stop root too.
     const Case cases[] = {
-        {"the file grows past the size limit", RLIMIT_FSIZE},
-        {"no file descriptor left", RLIMIT_NOFILE},
+        {"the file grows past the size limit", RLIMIT_FSIZE, false},
+        {"no file descriptor left", RLIMIT_NOFILE, false},
+        {"a hard-linked file grows past the size limit", RLIMIT_FSIZE, true},
     };
     for ( const Case& c : cases )
     {
         SCOPED_TRACE(c.label);
         const wxString base = KivTempDir();
         PutSettings(base, old);
+        const wxString other = base + "/other name.vemo";
+        if ( c.hardLinked )
+        {
+            ASSERT_EQ(link(KivBytesOf(SettingsFile(base)).c_str(), KivBytesOf(other).c_str()), 0);
+        }
         dialog = KivOpenPlayer(base);
         KivDlgTestAccess p(dialog);
         for ( int i = 0; i < 50; ++i )
@@ -393,9 +408,99 @@ TEST_F(SettingsTest, FailedWriteKeepsTheOldFile)
         EXPECT_TRUE(KivWaitFor([&alive] { return !alive; })) << "the dialog is destroyed all the same";
         dialog = nullptr;
         EXPECT_EQ(KivReadBytes(SettingsFile(base)), old);
+        if ( c.hardLinked )
+        {
+            EXPECT_EQ(KivReadBytes(other), old);
+        }
         EXPECT_EQ(KivFolderNames(SettingsFolder(base)), std::vector<std::string>{"settings.vemo"})
             << "no temporary file is left";
         EXPECT_FALSE(log.Messages().empty()) << "the failure reaches the log";
+    }
+}
+
+// A settings file that the user keeps elsewhere, through a link of either
+// kind, stays that: the close writes the library into the file itself.
+TEST_F(SettingsTest, CloseWritesThroughLinks)
+{
+    struct Case
+    {
+        const char* label;
+        bool symbolic; // otherwise a second hard link
+    };
+    const Case cases[] = {
+        {"a symbolic link into a dotfiles folder", true},
+        {"a second hard link", false},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        const wxString base = KivTempDir();
+        const std::string kept = KivBytesOf(base) + "/dotfiles/settings.vemo";
+        ASSERT_TRUE(wxFileName::Mkdir(base + "/dotfiles", 0777, 0));
+        ASSERT_TRUE(wxFileName::Mkdir(SettingsFolder(base), 0777, 0));
+        KivWriteBytes(KivTextOf(kept), "1\n/m/a.mp3\n");
+        const std::string file = KivBytesOf(SettingsFile(base));
+        ASSERT_EQ(c.symbolic ? symlink("../dotfiles/settings.vemo", file.c_str()) : link(kept.c_str(), file.c_str()), 0);
+        dialog = KivOpenPlayer(base);
+        {
+            KivDlgTestAccess p(dialog);
+            EXPECT_TRUE(p.Random()->IsChecked());
+            ExpectRows(p, {"/m/a.mp3"});
+            p.AddFile("/m/b.mp3");
+        }
+        KivLogCapture log;
+        KivClosePlayer(dialog);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+        const std::string written = Expected(true, {"/m/a.mp3", "/m/b.mp3"});
+        EXPECT_EQ(KivReadBytes(KivTextOf(kept)), written);
+        EXPECT_EQ(KivReadBytes(SettingsFile(base)), written);
+        struct stat st;
+        ASSERT_EQ(lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.symbolic) << "still the kind of link the user made";
+        EXPECT_EQ(KivFolderNames(SettingsFolder(base)), std::vector<std::string>{"settings.vemo"});
+        EXPECT_EQ(KivFolderNames(base + "/dotfiles"), std::vector<std::string>{"settings.vemo"});
+    }
+}
+
+// Each start that cannot read the settings file keeps it under a name of
+// its own, so the library an earlier one kept is not written over. Mode
+// bits make a file unreadable only for an ordinary user.
+TEST_F(SettingsTest, UnreadableFileEachTimeKeptApartAsOrdinaryUser)
+{
+    if ( !KivRunAsOrdinaryUser() )
+        return;
+    const wxString base = KivTempDir();
+    const std::vector<std::string> libraries = {"1\n/m/first.mp3\n", "0\n/m/second.mp3\n", "1\n/m/third.mp3\n"};
+    std::vector<std::string> names{"settings.vemo"};
+    for ( size_t i = 0; i < libraries.size(); ++i )
+    {
+        SCOPED_TRACE(i);
+        PutSettings(base, libraries[i]);
+        ASSERT_EQ(chmod(KivBytesOf(SettingsFile(base)).c_str(), 0000), 0);
+        {
+            KivLogCapture startLog;
+            dialog = KivOpenPlayer(base);
+            EXPECT_EQ(startLog.Messages().size(), 1u) << "the start says it could not read the file";
+        }
+        EXPECT_EQ(KivDlgTestAccess(dialog).List()->GetItemCount(), 0);
+        KivLogCapture log;
+        KivClosePlayer(dialog);
+        const std::string aside = i == 0 ? "settings.vemo.old" : "settings.vemo.old." + std::to_string(i + 1);
+        names.push_back(aside);
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_TRUE(log.Messages()[0].Contains("'" + SettingsFolder(base) + "/" + aside + "'")) << log.Messages()[0];
+        std::vector<std::string> found = KivFolderNames(SettingsFolder(base));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, names);
+        for ( size_t j = 0; j <= i; ++j )
+        {
+            const std::string kept = j == 0 ? "settings.vemo.old" : "settings.vemo.old." + std::to_string(j + 1);
+            const wxString keptPath = SettingsFolder(base) + "/" + kept;
+            chmod(KivBytesOf(keptPath).c_str(), 0600);
+            EXPECT_EQ(KivReadBytes(keptPath), libraries[j]) << kept;
+            chmod(KivBytesOf(keptPath).c_str(), 0000);
+        }
+        EXPECT_EQ(KivReadBytes(SettingsFile(base)), "0\n");
     }
 }
 
@@ -711,4 +816,124 @@ TEST(SettingsProgram, ClosingTheWindowWritesAndEnds)
         EXPECT_EQ(KivWaitExit(pid, 20000), 0);
         EXPECT_EQ(KivReadBytes(SettingsFile(base)), "1\n/m/a b.mp3\n/m/caf\xe9.mp3\n");
     }
+}
+
+namespace
+{
+// Whether the process holds a file of this folder open: while it saves, the
+// file it writes.
+bool HoldsFileIn(long pid, const std::string& folder)
+{
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(fds.c_str());
+    if ( !dir )
+        return false;
+    bool found = false;
+    while ( const dirent* e = readdir(dir) )
+    {
+        char target[PATH_MAX];
+        const ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target);
+        if ( n > static_cast<ssize_t>(folder.size()) && std::string(target, folder.size() + 1) == folder + "/" )
+        {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+}
+
+// The real program killed at random moments while its close saves a large
+// library: each time the folder holds the settings file and nothing else,
+// and the file holds the library before the close or after it, whole.
+TEST(SettingsProgram, KilledWhileSavingLeavesOneWholeFile)
+{
+    wxString program;
+    if ( !wxGetEnv("VEMO_PROGRAM", &program) || program.empty() )
+        GTEST_SKIP() << "VEMO_PROGRAM is not set";
+    // The close writes the same library in its own form ("1", bare "\n"),
+    // so the two files differ in every line.
+    const int rowCount = 200000;
+    std::string before = "2\r\n";
+    std::string after = "1\n";
+    for ( int i = 0; i < rowCount; ++i )
+    {
+        const std::string row = "/home/user/Music/Artist " + std::to_string(i % 300) + "/Album/track "
+                              + std::to_string(i) + ".mp3";
+        before += row + "\r\n";
+        after += row + "\n";
+    }
+    const wxString base = KivTempDir();
+    char real[PATH_MAX];
+    ASSERT_TRUE(realpath(KivBytesOf(base).c_str(), real));
+    const std::string folder = std::string(real) + "/VEMO";
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    using Clock = std::chrono::steady_clock;
+    double saveSeconds = 0;
+    int interrupted = 0;
+    // The first run is not killed: it shows how long a save lasts here.
+    for ( int run = 0; run <= 10; ++run )
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        PutSettings(base, before);
+        wxArrayString argv;
+        argv.Add(program);
+        long pid;
+        {
+            KivEnvOverride appData("APPDATA", &base);
+            pid = KivSpawn(argv);
+        }
+        ASSERT_GT(pid, 0);
+        unsigned long main = 0;
+        const bool opened = KivWaitFor([&] {
+            for ( const TopWindow& w : WindowsOf(pid) )
+                if ( w.title == "VEMO" && w.shown )
+                    main = w.id;
+            return main != 0;
+        }, 20000);
+        if ( !opened )
+        {
+            KivWaitExit(pid, 0);
+            FAIL() << "the program showed no window titled VEMO";
+        }
+        int status = 0;
+        bool ended = false;
+        auto endedNow = [&] {
+            ended = ended || waitpid(static_cast<pid_t>(pid), &status, WNOHANG) == pid;
+            return ended;
+        };
+        KivSendDeleteWindow(main);
+        const bool saving = KivWaitFor([&] { return HoldsFileIn(pid, folder) || endedNow(); }, 20000);
+        const Clock::time_point started = Clock::now();
+        if ( run == 0 )
+        {
+            EXPECT_TRUE(saving && !ended) << "the close wrote nothing";
+            EXPECT_TRUE(KivWaitFor([&] { return !HoldsFileIn(pid, folder) || endedNow(); }, 20000));
+            saveSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+            EXPECT_TRUE(KivWaitFor(endedNow, 20000));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_TRUE(KivReadBytes(SettingsFile(base)) == after) << "the close saved the library";
+            continue;
+        }
+        if ( !ended )
+        {
+            // The moment of the kill, somewhere within the save.
+            const double delay = std::uniform_real_distribution<double>(0, saveSeconds)(random);
+            std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+            if ( HoldsFileIn(pid, folder) )
+                ++interrupted;
+            kill(static_cast<pid_t>(pid), SIGKILL);
+            EXPECT_TRUE(KivWaitFor(endedNow, 20000));
+        }
+        EXPECT_EQ(KivFolderNames(KivTextOf(folder)), std::vector<std::string>{"settings.vemo"})
+            << "nothing but the settings file is left";
+        const std::string bytes = KivReadBytes(SettingsFile(base));
+        EXPECT_TRUE(bytes == before || bytes == after)
+            << "the file is neither the old library nor the new one: " << bytes.size() << " bytes";
+    }
+    EXPECT_GT(interrupted, 0) << "no kill landed while the file was being written (a save takes "
+                              << saveSeconds << " s)";
 }

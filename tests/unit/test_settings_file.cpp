@@ -12,11 +12,18 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 
 using kivtest::Bytes;
@@ -411,6 +418,552 @@ TEST(KivSettingsFile, ProtectionAsOrdinaryUser)
         chmod(dir.Bytes().c_str(), 0700);
     }
     umask(oldMask);
+}
+
+namespace
+{
+// An entry of a test folder: a symbolic link to text, or a hard link to
+// another name.
+struct Link
+{
+    std::string name;
+    std::string to; // "$D" stands for the test folder
+    bool hard;
+};
+
+std::string InFolder(const TempDir& dir, const std::string& text)
+{
+    std::string out = text;
+    const size_t at = out.find("$D");
+    if (at != std::string::npos)
+        out.replace(at, 2, dir.Bytes());
+    return out;
+}
+
+bool MakeLinks(const TempDir& dir, const std::vector<Link>& links)
+{
+    for (const Link& l : links)
+    {
+        const std::string to = InFolder(dir, l.to);
+        const std::string name = dir.Bytes(l.name);
+        if ((l.hard ? link(dir.Bytes(to).c_str(), name.c_str()) : symlink(to.c_str(), name.c_str())) != 0)
+            return false;
+    }
+    return true;
+}
+
+std::string LinkText(const std::string& path)
+{
+    char buf[4096];
+    const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    return n < 0 ? "<no link>" : std::string(buf, static_cast<size_t>(n));
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> ManyRows(int n)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back("/m/new " + std::to_string(i) + ".mp3");
+    return rows;
+}
+
+std::string Expected(bool random, const std::vector<std::string>& rows)
+{
+    std::string bytes = random ? "1\n" : "0\n";
+    for (const std::string& row : rows)
+        bytes += row + "\n";
+    return bytes;
+}
+
+mode_t CurrentUmask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+}
+
+// A file kept elsewhere through a link is saved where the link points; the
+// link itself stays as the user made it.
+TEST(KivSettingsFile, SavesThroughSymbolicLinks)
+{
+    const std::string old = "1\n/m/old.mp3\n";
+    const std::vector<std::string> rows{"/m/new.mp3", "/m/caf\xe9.mp3"};
+    struct Case
+    {
+        const char* label;
+        std::vector<Link> links; // made after conf/, dots/ and dots/settings.vemo
+        std::string target;      // where the bytes must land; empty: the save fails
+        int error;               // what the failure says
+        std::vector<std::string> dots; // the names in dots/ afterwards
+    };
+    const Case cases[] = {
+        {"an absolute link into another folder", {{"conf/settings.vemo", "$D/dots/settings.vemo", false}},
+         "dots/settings.vemo", 0, {"settings.vemo"}},
+        {"a relative link", {{"conf/settings.vemo", "../dots/settings.vemo", false}},
+         "dots/settings.vemo", 0, {"settings.vemo"}},
+        {"a chain of links, to its end",
+         {{"conf/second", "../dots/settings.vemo", false}, {"conf/settings.vemo", "$D/conf/second", false}},
+         "dots/settings.vemo", 0, {"settings.vemo"}},
+        {"a link to a hard-linked file: both names see the new bytes",
+         {{"dots/other.vemo", "dots/settings.vemo", true}, {"conf/settings.vemo", "../dots/settings.vemo", false}},
+         "dots/other.vemo", 0, {"other.vemo", "settings.vemo"}},
+        {"a dangling link: its target is made where it points",
+         {{"conf/settings.vemo", "../dots/made.vemo", false}}, "dots/made.vemo", 0, {"made.vemo", "settings.vemo"}},
+        {"a dangling link into a missing folder", {{"conf/settings.vemo", "../gone/settings.vemo", false}}, "",
+         ENOENT, {"settings.vemo"}},
+        {"a loop of links", {{"conf/a", "settings.vemo", false}, {"conf/settings.vemo", "a", false}}, "", ELOOP,
+         {"settings.vemo"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.Bytes("conf").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.Bytes("dots").c_str(), 0755), 0);
+        ASSERT_TRUE(WriteBytes(dir.Bytes("dots/settings.vemo"), old));
+        ASSERT_EQ(chmod(dir.Bytes("dots/settings.vemo").c_str(), 0640), 0);
+        ASSERT_TRUE(MakeLinks(dir, c.links));
+        std::vector<std::string> conf;
+        for (const Link& l : c.links)
+            if (l.name.compare(0, 5, "conf/") == 0)
+                conf.push_back(l.name.substr(5));
+        LogCapture log;
+        const bool saved = WriteRows(dir.Path("conf/settings.vemo"), false, rows);
+        EXPECT_EQ(saved, !c.target.empty());
+        if (c.target.empty())
+        {
+            EXPECT_EQ(log.Errors(), 1);
+            EXPECT_TRUE(log.Text().Contains("'" + dir.Path("conf/settings.vemo") + "'")) << log.Text();
+            EXPECT_TRUE(log.Text().Contains(strerror(c.error))) << log.Text();
+            EXPECT_EQ(ReadBytes(dir.Bytes("dots/settings.vemo")), old);
+        }
+        else
+        {
+            EXPECT_EQ(log.Errors(), 0) << log.Text();
+            EXPECT_EQ(ReadBytes(dir.Bytes(c.target)), Expected(false, rows));
+            struct stat st;
+            ASSERT_EQ(stat(dir.Bytes(c.target).c_str(), &st), 0);
+            if (c.target != "dots/made.vemo")
+            {
+                EXPECT_EQ(st.st_mode & 07777, 0640u) << "the target keeps its mode";
+            }
+        }
+        for (const Link& l : c.links)
+        {
+            if (!l.hard)
+            {
+                EXPECT_EQ(LinkText(dir.Bytes(l.name)), InFolder(dir, l.to)) << l.name << " is still that link";
+            }
+        }
+        EXPECT_EQ(Sorted(kivtest::ListFolder(dir.Bytes("conf"))), Sorted(conf)) << "nothing else beside the link";
+        EXPECT_EQ(Sorted(kivtest::ListFolder(dir.Bytes("dots"))), c.dots) << "nothing else beside the target";
+    }
+}
+
+// Every name of a file with hard links sees the new content; the file is
+// the same file afterwards, with its mode, whether it grew or shrank.
+TEST(KivSettingsFile, HardLinkedFileIsWrittenInPlace)
+{
+    struct Case
+    {
+        const char* label;
+        std::string old;
+        std::vector<std::string> rows;
+        int names;
+    };
+    const Case cases[] = {
+        {"two names, the new content longer", "1\n/m/a.mp3\n", ManyRows(20000), 2},
+        {"three names, the new content shorter", "1\n" + std::string(100000, 'x') + "\n", {"/m/b.mp3"}, 3},
+        {"two names, an empty library", "0\n/m/a.mp3\n/m/b.mp3\n", {}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string file = dir.Bytes("list.vepl");
+        ASSERT_TRUE(WriteBytes(file, c.old));
+        ASSERT_EQ(chmod(file.c_str(), 0604), 0);
+        std::vector<std::string> names{"list.vepl"};
+        for (int i = 1; i < c.names; ++i)
+        {
+            names.push_back("name " + std::to_string(i) + ".vepl");
+            ASSERT_EQ(link(file.c_str(), dir.Bytes(names.back()).c_str()), 0);
+        }
+        struct stat before, after;
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+        LogCapture log;
+        EXPECT_TRUE(WriteRows(dir.Path("list.vepl"), true, c.rows));
+        EXPECT_EQ(log.Errors(), 0) << log.Text();
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadBytes(dir.Bytes(name)), Expected(true, c.rows)) << name;
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, static_cast<nlink_t>(c.names));
+        EXPECT_EQ(after.st_mode & 07777, 0604u);
+        EXPECT_EQ(Sorted(kivtest::ListFolder(dir.Bytes())), Sorted(names));
+    }
+}
+
+// Root may give the new file the old one's owner and group, which a save by
+// root would otherwise take from root (or from a set-group-id folder).
+TEST(KivSettingsFile, KeepsOwnerAndGroup)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file away";
+    struct Case
+    {
+        const char* label;
+        uid_t uid;
+        gid_t gid;
+        int mode;
+        bool groupFolder; // the folder hands its own group to new files
+    };
+    const Case cases[] = {
+        {"a user's file", 65534, 65534, 0640, false},
+        {"root's file with a user's group", 0, 65534, 0660, false},
+        {"a set-group-id file: the bit survives the change of owner", 65534, 65534, 02640, false},
+        {"in a set-group-id folder of another group", 65534, 4321, 0644, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        if (c.groupFolder)
+        {
+            ASSERT_EQ(chown(dir.Bytes().c_str(), 0, 1234), 0);
+            ASSERT_EQ(chmod(dir.Bytes().c_str(), 02775), 0);
+        }
+        const std::string file = dir.Bytes("settings.vemo");
+        ASSERT_TRUE(WriteBytes(file, "1\n/m/old.mp3\n"));
+        ASSERT_EQ(chown(file.c_str(), c.uid, c.gid), 0);
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        ASSERT_TRUE(WriteRows(dir.Path("settings.vemo"), false, {"/m/new.mp3"}));
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.uid);
+        EXPECT_EQ(st.st_gid, c.gid);
+        EXPECT_EQ(static_cast<int>(st.st_mode & 07777), c.mode);
+        EXPECT_EQ(ReadBytes(file), "0\n/m/new.mp3\n");
+    }
+}
+
+namespace
+{
+// A tmpfs of 1 MB of its own, unmounted at the end. Only root may mount it.
+class SmallFileSystem
+{
+public:
+    explicit SmallFileSystem(const std::string& at) : m_at(at)
+    {
+        m_mounted = mkdir(at.c_str(), 0755) == 0 && mount("vemo-test", at.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            umount2(m_at.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return m_mounted; }
+
+    // Fills every free block with a file of its own.
+    void Fill() const
+    {
+        const int fd = open((m_at + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string block(4096, 'f');
+        while (fd >= 0 && write(fd, block.data(), block.size()) > 0)
+        {
+        }
+        while (fd >= 0 && write(fd, block.data(), 1) > 0)
+        {
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+
+private:
+    std::string m_at;
+    bool m_mounted = false;
+};
+}
+
+// A file written where it stands on a full disk, or past the size limit:
+// the room is asked for first, and the old content stays whole when there
+// is none.
+TEST(KivSettingsFile, FullDiskInPlaceKeepsTheOldFile)
+{
+    const std::string old = "1\n/m/keep me.mp3\n/m/caf\xe9.mp3\n";
+    const std::vector<std::string> rows = ManyRows(20000);
+    struct Case
+    {
+        const char* label;
+        bool fullDisk; // a tmpfs filled up; otherwise a size limit of 1000 bytes
+        int error;
+    };
+    const Case cases[] = {
+        {"hard links on a full disk", true, ENOSPC},
+        {"hard links past the size limit", false, EFBIG},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        SmallFileSystem small(dir.Bytes("small"));
+        if (c.fullDisk && !small.Mounted())
+        {
+            ADD_FAILURE_AT(__FILE__, __LINE__) << "no tmpfs could be mounted here: " << strerror(errno);
+            continue;
+        }
+        const std::string folder = c.fullDisk ? dir.Bytes("small") : dir.Bytes();
+        const std::string file = folder + "/list.vepl";
+        ASSERT_TRUE(WriteBytes(file, old));
+        ASSERT_EQ(link(file.c_str(), (folder + "/other.vepl").c_str()), 0);
+        if (c.fullDisk)
+            small.Fill();
+        const wxString path = KivFromBytes(file.data(), file.size());
+        LogCapture log;
+        bool written;
+        {
+            Restorer restore;
+            if (!c.fullDisk)
+            {
+                rlimit lim;
+                getrlimit(RLIMIT_FSIZE, &lim);
+                lim.rlim_cur = 1000;
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+            }
+            written = WriteRows(path, false, rows);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(ReadBytes(file), old);
+        EXPECT_EQ(ReadBytes(folder + "/other.vepl"), old);
+        EXPECT_EQ(log.Errors(), 1);
+        EXPECT_TRUE(log.Text().Contains("'" + path + "'")) << log.Text();
+        EXPECT_TRUE(log.Text().Contains(strerror(c.error))) << "it says why: " << log.Text();
+    }
+}
+
+// The same where the folder allows no temporary file, which mode bits make
+// so only for an ordinary user.
+TEST(KivSettingsFile, FullDiskInPlaceAsOrdinaryUser)
+{
+    if (!KivRunAsOrdinaryUser())
+        return;
+    const std::string old = "1\n/m/keep me.mp3\n";
+    struct Case
+    {
+        const char* label;
+        std::string name;
+        int folderMode;
+    };
+    const Case cases[] = {
+        {"a read-only folder", "settings.vemo", 0555},
+        {"a name too long for a temporary one", std::string(255, 'n'), 0755},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string file = dir.Bytes(c.name);
+        ASSERT_TRUE(WriteBytes(file, old));
+        ASSERT_EQ(chmod(dir.Bytes().c_str(), c.folderMode), 0);
+        LogCapture log;
+        bool written;
+        {
+            Restorer restore;
+            rlimit lim;
+            getrlimit(RLIMIT_FSIZE, &lim);
+            lim.rlim_cur = 1000;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+            written = WriteRows(dir.Path(c.name), false, ManyRows(20000));
+        }
+        chmod(dir.Bytes().c_str(), 0755);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(ReadBytes(file), old);
+        EXPECT_EQ(log.Errors(), 1);
+        EXPECT_TRUE(log.Text().Contains("'" + dir.Path(c.name) + "'")) << log.Text();
+        EXPECT_TRUE(log.Text().Contains(strerror(EFBIG))) << log.Text();
+        EXPECT_EQ(kivtest::ListFolder(dir.Bytes()), std::vector<std::string>{c.name});
+    }
+}
+
+// Links whose folders the user may or may not write.
+TEST(KivSettingsFile, LinksAsOrdinaryUser)
+{
+    if (!KivRunAsOrdinaryUser())
+        return;
+    const std::string old = "1\n/m/old.mp3\n";
+    struct Case
+    {
+        const char* label;
+        int linkFolderMode;
+        int targetFolderMode;
+        int targetMode;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"the target's folder read-only: the target written in place", 0755, 0555, 0644, true},
+        {"the link's folder read-only: saved beside the target", 0555, 0755, 0644, true},
+        {"a read-only target: refused", 0755, 0755, 0444, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.Bytes("conf").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.Bytes("dots").c_str(), 0755), 0);
+        const std::string target = dir.Bytes("dots/settings.vemo");
+        ASSERT_TRUE(WriteBytes(target, old));
+        ASSERT_EQ(chmod(target.c_str(), c.targetMode), 0);
+        ASSERT_EQ(symlink("../dots/settings.vemo", dir.Bytes("conf/settings.vemo").c_str()), 0);
+        ASSERT_EQ(chmod(dir.Bytes("conf").c_str(), c.linkFolderMode), 0);
+        ASSERT_EQ(chmod(dir.Bytes("dots").c_str(), c.targetFolderMode), 0);
+        LogCapture log;
+        EXPECT_EQ(WriteRows(dir.Path("conf/settings.vemo"), false, {"/m/new.mp3"}), c.saved);
+        EXPECT_EQ(log.Errors(), c.saved ? 0 : 1) << log.Text();
+        chmod(dir.Bytes("conf").c_str(), 0755);
+        chmod(dir.Bytes("dots").c_str(), 0755);
+        EXPECT_EQ(LinkText(dir.Bytes("conf/settings.vemo")), "../dots/settings.vemo");
+        chmod(target.c_str(), 0644);
+        EXPECT_EQ(ReadBytes(target), c.saved ? "0\n/m/new.mp3\n" : old);
+        EXPECT_EQ(kivtest::ListFolder(dir.Bytes("conf")), std::vector<std::string>{"settings.vemo"});
+        EXPECT_EQ(kivtest::ListFolder(dir.Bytes("dots")), std::vector<std::string>{"settings.vemo"});
+    }
+}
+
+// Without /proc (some containers and chroots) an unnamed file cannot be
+// given a name: a named temporary file serves instead, with the same
+// results and nothing left behind.
+TEST(KivSettingsFile, WithoutProcANamedTemporaryFileServes)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "hiding /proc takes a mount namespace of one's own";
+    const std::string old = "1\n/m/old.mp3\n";
+    struct Case
+    {
+        const char* label;
+        int oldMode;       // -1: no file before
+        bool sizeLimit;    // the writes stop at 1000 bytes
+        bool saved;
+    };
+    const Case cases[] = {
+        {"a new file", -1, false, true},
+        {"over an old file, keeping its mode", 0640, false, true},
+        {"past the size limit: the old file stays", 0640, true, false},
+    };
+    const std::vector<std::string> rows = ManyRows(20000);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string file = dir.Bytes("list.vepl");
+        if (c.oldMode >= 0)
+        {
+            ASSERT_TRUE(WriteBytes(file, old));
+            ASSERT_EQ(chmod(file.c_str(), c.oldMode), 0);
+        }
+        const wxString path = dir.Path("list.vepl");
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            // Exit 77: /proc could not be hidden; 0: the save did what the case says.
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("none", "/proc", "tmpfs", 0, "size=4k") != 0 || access("/proc/self/fd", F_OK) == 0)
+                _exit(77);
+            if (c.sizeLimit)
+            {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit lim;
+                getrlimit(RLIMIT_FSIZE, &lim);
+                lim.rlim_cur = 1000;
+                setrlimit(RLIMIT_FSIZE, &lim);
+            }
+            LogCapture log;
+            const bool saved = WriteRows(path, false, rows);
+            const bool said = saved ? log.Errors() == 0 : log.Text().Contains("'" + path + "'");
+            _exit(saved == c.saved && said ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        if (WEXITSTATUS(status) == 77)
+            GTEST_SKIP() << "/proc cannot be hidden here";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not do what the case says";
+        EXPECT_EQ(ReadBytes(file), c.saved ? Expected(false, rows) : old);
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.oldMode >= 0 ? static_cast<mode_t>(c.oldMode) : (0666 & ~CurrentUmask()));
+        EXPECT_EQ(kivtest::ListFolder(dir.Bytes()), std::vector<std::string>{"list.vepl"});
+    }
+}
+
+// An unreadable settings file is kept under the first name that holds
+// nothing yet, so an older one kept the same way is never written over.
+TEST(KivSettingsFile, SetAsideTakesTheFirstFreeName)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::string> there; // entries beside the file before; "name>" makes a dangling link
+        std::string taken;
+    };
+    const Case cases[] = {
+        {"nothing kept before", {}, "settings.vemo.old"},
+        {"one kept before", {"settings.vemo.old"}, "settings.vemo.old.2"},
+        {"two kept before", {"settings.vemo.old", "settings.vemo.old.2"}, "settings.vemo.old.3"},
+        {"a dangling link takes its name", {"settings.vemo.old", "settings.vemo.old.2>"}, "settings.vemo.old.3"},
+        {"a folder takes its name", {"settings.vemo.old/"}, "settings.vemo.old.2"},
+        {"a gap is filled first", {"settings.vemo.old", "settings.vemo.old.3"}, "settings.vemo.old.2"},
+        {"names that only look alike", {"settings.vemo.old.1", "settings.vemo.old2", "settings.vemo.old.02"},
+         "settings.vemo.old"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        KivSettingsLocation where;
+        where.folder = dir.Path();
+        where.file = dir.Path("settings.vemo");
+        const std::string unreadable = "\x01\x02 not a library";
+        ASSERT_TRUE(WriteBytes(dir.Bytes("settings.vemo"), unreadable));
+        std::vector<std::string> names{"settings.vemo", c.taken};
+        for (std::string entry : c.there)
+        {
+            const char kind = entry.back();
+            if (kind == '>' || kind == '/')
+                entry.pop_back();
+            names.push_back(entry);
+            const std::string at = dir.Bytes(entry);
+            if (kind == '>')
+                ASSERT_EQ(symlink("nowhere", at.c_str()), 0);
+            else if (kind == '/')
+                ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
+            else
+                ASSERT_TRUE(WriteBytes(at, "older " + entry));
+        }
+        EXPECT_EQ(KivSetAsideName(where), dir.Path(c.taken));
+        LogCapture log;
+        EXPECT_TRUE(KivSetAsideSettings(where));
+        EXPECT_EQ(log.Errors(), 0) << log.Text();
+        EXPECT_TRUE(log.Text().Contains("kept as '" + dir.Path(c.taken) + "'")) << "names the one used: " << log.Text();
+        EXPECT_EQ(ReadBytes(dir.Bytes(c.taken)), unreadable);
+        EXPECT_EQ(ReadBytes(dir.Bytes("settings.vemo")), "<missing>");
+        for (const std::string& entry : c.there)
+        {
+            if (entry.back() != '>' && entry.back() != '/')
+            {
+                EXPECT_EQ(ReadBytes(dir.Bytes(entry)), "older " + entry) << "an older one is left alone";
+            }
+        }
+        names.erase(names.begin());
+        EXPECT_EQ(Sorted(kivtest::ListFolder(dir.Bytes())), Sorted(names));
+    }
 }
 
 TEST(KivSettingsFile, SaveIntoMissingFolderFails)
