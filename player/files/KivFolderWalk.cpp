@@ -1,4 +1,5 @@
 #include "player/files/KivFolderWalk.h"
+#include "player/files/KivNameOrder.h"
 #include "player/files/KivText.h"
 
 #include <cstring>
@@ -49,7 +50,7 @@ Kind KindOf(const std::string& path, unsigned char type)
 }
 
 // One folder of the walk: its path with a trailing "/", and the names of its
-// subfolders and of its matching files in listing order, each ended by a NUL
+// subfolders and of its matching files in name order, each ended by a NUL
 // (a byte no name holds).
 struct Folder
 {
@@ -59,15 +60,21 @@ struct Folder
     size_t next = 0; // offset of the next subfolder's name to walk
 };
 
-// Reads a folder's listing whole and closes it again. False when the folder
-// cannot be opened or was walked before.
-bool ReadFolder(Folder& folder, std::set<FolderId>& walked)
+struct WalkState
+{
+    std::set<FolderId> walked;
+    KivNameSorter sorter;
+};
+
+// Reads a folder's listing whole, closes it again and puts the names in
+// order. False when the folder cannot be opened or was walked before.
+bool ReadFolder(Folder& folder, WalkState& walk)
 {
     DIR* dir = opendir(folder.path.c_str());
     if ( !dir )
         return false;
     struct stat st;
-    if ( fstat(dirfd(dir), &st) != 0 || !walked.insert(FolderId(st.st_dev, st.st_ino)).second )
+    if ( fstat(dirfd(dir), &st) != 0 || !walk.walked.insert(FolderId(st.st_dev, st.st_ino)).second )
     {
         closedir(dir);
         return false;
@@ -98,6 +105,8 @@ bool ReadFolder(Folder& folder, std::set<FolderId>& walked)
         }
     }
     closedir(dir);
+    walk.sorter.Sort(folder.folders);
+    walk.sorter.Sort(folder.files);
     return true;
 }
 
@@ -145,11 +154,11 @@ wxArrayString KivFindMp3Files(const wxString& folder)
         top.pop_back();
     top += '/';
 
-    std::set<FolderId> walked;
-    AddParents(top, walked);
+    WalkState walk;
+    AddParents(top, walk.walked);
     std::vector<Folder> stack(1);
     stack.back().path = top;
-    if ( !ReadFolder(stack.back(), walked) )
+    if ( !ReadFolder(stack.back(), walk) )
         return found;
 
     // Depth first without recursion: a deep tree costs memory, not stack.
@@ -169,7 +178,7 @@ wxArrayString KivFindMp3Files(const wxString& folder)
             Folder sub;
             sub.path.reserve(current.path.size() + length + 1);
             sub.path.append(current.path).append(name, length) += '/';
-            if ( ReadFolder(sub, walked) )
+            if ( ReadFolder(sub, walk) )
                 stack.push_back(std::move(sub));
             continue;
         }

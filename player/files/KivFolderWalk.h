@@ -12,11 +12,12 @@
 bool KivIsMp3Name(const char* name, size_t length);
 
 // The mp3 files at and below folder, in the order Add Folder lists them: in
-// each folder first its subfolders, each walked in full in the order the
-// file system lists them, then the folder's own matching files; hidden files
-// and folders included. On a tree without links the paths are exactly those
-// wxDir::GetAllFiles(folder, "*.mp3", wxDIR_DEFAULT) gives, byte for byte
-// through KivFromBytes, but any letter case of the extension matches.
+// each folder first its subfolders, each walked in full, then the folder's
+// own matching files, the subfolders and the files each in name order
+// (KivNameOrder.h); hidden files and folders included. On a tree without
+// links the paths are those wxDir::GetAllFiles(folder, "*.mp3",
+// wxDIR_DEFAULT) gives in the file system's order, byte for byte through
+// KivFromBytes, but any letter case of the extension matches.
 //
 // Only regular files are listed (a link to one counts): a FIFO, socket or
 // device is no music file. Links to folders are followed, yet each folder is

@@ -1,9 +1,10 @@
-// The folder walk of Add Folder on real trees: wxDir's order and paths where
-// wxDir is sound, regular files only, links followed without loops, and
-// folders it cannot read passed over.
+// The folder walk of Add Folder on real trees: wxDir's paths where wxDir is
+// sound, in name order, regular files only, links followed without loops,
+// and folders it cannot read passed over.
 #include "player/files/KivFolderWalk.h"
 #include "player/files/KivText.h"
 
+#include "KivWalkOrder.h"
 #include "fixtures/KivFilesTestSupport.h"
 
 #include <wx/dir.h>
@@ -27,7 +28,6 @@
 
 using kivtest::Bytes;
 using kivtest::FileNameConvGuard;
-using kivtest::ListFolder;
 using kivtest::LogCapture;
 using kivtest::TempDir;
 
@@ -166,12 +166,12 @@ TEST(KivFolderWalk, Mp3Names)
 }
 
 // Where wxDir is sound (no links, regular files and folders only) the walk
-// gives its paths in its order; the only difference is the letter case of
-// the extension, which wxDir's pattern counts.
-TEST(KivFolderWalk, SameFilesAndOrderAsWxDirOnRandomTrees)
+// gives its paths, put in name order; the only other difference is the
+// letter case of the extension, which wxDir's pattern counts.
+TEST(KivFolderWalk, SameFilesAsWxDirInNameOrderOnRandomTrees)
 {
     FileNameConvGuard conv;
-    size_t total = 0;
+    size_t total = 0, reordered = 0;
     for ( unsigned seed = 1; seed <= 25; ++seed )
     {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -181,24 +181,26 @@ TEST(KivFolderWalk, SameFilesAndOrderAsWxDirOnRandomTrees)
         RandomTree(seed).Fill(root, 4);
 
         const std::vector<std::string> walked = Walk(root);
-        std::vector<std::string> expected;
+        std::vector<std::string> listed;
         for ( const std::string& path : WxDirFiles(root, "*") )
             if ( KivIsMp3Name(NameOf(path).data(), NameOf(path).size()) )
-                expected.push_back(path);
-        EXPECT_EQ(walked, expected);
+                listed.push_back(path);
+        EXPECT_EQ(walked, KivInWalkOrder(root, listed));
         total += walked.size();
+        reordered += walked != listed;
 
         std::vector<std::string> lowerCase;
         for ( const std::string& path : walked )
             if ( path.compare(path.size() - 4, 4, ".mp3") == 0 )
                 lowerCase.push_back(path);
-        EXPECT_EQ(lowerCase, WxDirFiles(root, "*.mp3"));
+        EXPECT_EQ(lowerCase, KivInWalkOrder(root, WxDirFiles(root, "*.mp3")));
 
         // The folder as the user may name it: wxDir writes every form alike.
         for ( const std::string& form : {root + "/", root + "//"} )
             EXPECT_EQ(Walk(form), walked) << form;
     }
     EXPECT_GT(total, 200u) << "the trees are too small to show anything";
+    EXPECT_GT(reordered, 0u) << "the file system listed every tree in name order: no sort was seen";
 }
 
 TEST(KivFolderWalk, RegularFilesOnly)
@@ -222,12 +224,8 @@ TEST(KivFolderWalk, RegularFilesOnly)
     MakeFolder(in + "folder.mp3");
     MakeFile(in + "folder.mp3/inside.mp3");
 
-    const std::set<std::string> listed = {"real.mp3", "B.MP3", ".mp3", "to file.mp3"};
-    std::vector<std::string> expected = {in + "folder.mp3/inside.mp3"};
-    for ( const std::string& name : ListFolder(root) )
-        if ( listed.count(name) )
-            expected.push_back(in + name);
-    EXPECT_EQ(Walk(root), expected);
+    EXPECT_EQ(Walk(root), (std::vector<std::string>{in + "folder.mp3/inside.mp3", in + ".mp3",
+                                                    in + "B.MP3", in + "real.mp3", in + "to file.mp3"}));
 }
 
 // Each case is a tree under base, the walk starting at base/music; links
@@ -334,7 +332,7 @@ TEST(KivFolderWalk, FoldersWithoutAccessArePassedOver)
 
     LogCapture log;
     const std::vector<std::string> walked = Walk(root);
-    EXPECT_EQ(walked, WxDirFiles(root, "*.mp3"));
+    EXPECT_EQ(walked, KivInWalkOrder(root, WxDirFiles(root, "*.mp3")));
     EXPECT_EQ(std::set<std::string>(walked.begin(), walked.end()),
               (std::set<std::string>{root + "/open/o.mp3", root + "/open/deep/d.mp3", root + "/a.mp3"}));
     EXPECT_EQ(log.Text(), "");
