@@ -325,6 +325,27 @@ TEST_F(RowsTest, AddFolderListsEachFolderInNameOrder)
     EXPECT_EQ(p.Column(KivDlg::COL_NAME)[39], "Track 100");
 }
 
+// A link into the chosen folder is no second road to its files: they come
+// in under their own path, and adding their folder later adds nothing. A
+// link that leads outside still brings its files.
+TEST_F(RowsTest, AddFolderTakesFilesBehindLinksIntoItUnderTheirOwnPath)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString root = KivTempDir();
+    const wxString outside = KivTempDir();
+    const wxString own = Touch(root, "Album/a.mp3");
+    Touch(outside, "o.mp3");
+    MakeLink("Album", root + "/0 shortcut");
+    MakeLink(outside, root + "/Z external");
+
+    p.AddFolder(root);
+    const std::vector<wxString> rows = {own, root + "/Z external/o.mp3"};
+    EXPECT_EQ(p.Column(KivDlg::COL_PATH), rows);
+    EXPECT_EQ(p.List()->GetItemText(0, KivDlg::COL_DIRECTORY), "Album");
+    p.AddFolder(root + "/Album");
+    EXPECT_EQ(p.Column(KivDlg::COL_PATH), rows);
+}
+
 TEST_F(RowsTest, AddFolderWalksLinksIntoLoopsOnce)
 {
     KivDlgTestAccess p(dialog);
@@ -339,14 +360,9 @@ TEST_F(RowsTest, AddFolderWalksLinksIntoLoopsOnce)
     MakeLink("../A", root + "/B/sideways");
 
     p.AddFolder(root);
-    const std::vector<wxString> paths = p.Column(KivDlg::COL_PATH);
-    ASSERT_EQ(paths.size(), 3u);
-    EXPECT_EQ(paths.back(), own);
-    EXPECT_NE(IndexOf(paths, z), -1);
-    // A's file came once, by whichever road the walk took first.
-    const long viaA = IndexOf(paths, x);
-    const long viaB = IndexOf(paths, root + "/B/sideways/x.mp3");
-    EXPECT_TRUE((viaA == -1) != (viaB == -1)) << paths[0] << " " << paths[1];
+    // A's file comes once and under its own path: the link beside it leads
+    // into the chosen folder.
+    EXPECT_EQ(p.Column(KivDlg::COL_PATH), (std::vector<wxString>{x, z, own}));
 }
 
 // A name with a line feed would come back from the settings file as two

@@ -1,6 +1,6 @@
 // The folder walk of Add Folder on real trees: wxDir's paths where wxDir is
-// sound, in name order, regular files only, links followed without loops,
-// and folders it cannot read passed over.
+// sound, in name order, regular files only, links followed without loops
+// and not into the chosen folder, and folders it cannot read passed over.
 #include "player/files/KivFolderWalk.h"
 #include "player/files/KivText.h"
 
@@ -229,8 +229,8 @@ TEST(KivFolderWalk, RegularFilesOnly)
 }
 
 // Each case is a tree under base, the walk starting at base/music; links
-// that lead back into a walked folder or above the chosen one add nothing,
-// and every file comes once whichever way the walk reached it.
+// that lead into the chosen folder, back into a walked folder or above the
+// chosen one add nothing, and every file comes once.
 TEST(KivFolderWalk, LinksToFoldersAreFollowedOnce)
 {
     struct Case
@@ -289,6 +289,85 @@ TEST(KivFolderWalk, LinksToFoldersAreFollowedOnce)
             expected.insert(real);
         }
         EXPECT_EQ(reached, expected);
+    }
+}
+
+TEST(KivFolderWalk, WithinFolder)
+{
+    struct Case
+    {
+        const char* path;
+        const char* folder;
+        bool within;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b", true},         {"/a/b/c", "/a/b", true},   {"/a/b/c/d", "/a/b", true},
+        {"/a/bc", "/a/b", false},       {"/a/b2/c", "/a/b", false}, {"/a", "/a/b", false},
+        {"/x/a/b", "/a/b", false},      {"/a/b", "/a/b/", true},    {"/a/bc", "/a/b/", false},
+        {"/a/b/c", "/a/b/", true},      {"/x/y", "/", true},        {"/", "/", true},
+        {"/a/b", "", false},
+    };
+    for ( const Case& c : cases )
+        EXPECT_EQ(KivIsWithinFolder(c.path, c.folder), c.within) << c.path << " in " << c.folder;
+}
+
+// A link whose target lies inside the chosen folder is not followed: its
+// files come under their own path, once, in their own place of the order.
+// A link that leads outside is followed once. Each case is a tree under
+// base; "@x" in a link's target stands for base/x; the paths are exact.
+TEST(KivFolderWalk, LinksIntoTheChosenFolderAreNotFollowed)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::string> folders;
+        std::vector<std::string> files;
+        std::map<std::string, std::string> links; // path -> target
+        std::string start;
+        std::vector<std::string> found; // in order
+    };
+    const Case cases[] = {
+        {"a shortcut to a subfolder and a link outside", {"music", "music/Album", "outside"},
+         {"music/Album/a.mp3", "outside/o.mp3"},
+         {{"music/0 shortcut", "Album"}, {"music/Z external", "@outside"}}, "music",
+         {"music/Album/a.mp3", "music/Z external/o.mp3"}},
+        {"an absolute link deep inside", {"music", "music/A", "music/A/B"},
+         {"music/A/B/b.mp3", "music/top.mp3"}, {{"music/0 deep", "@music/A/B"}}, "music",
+         {"music/A/B/b.mp3", "music/top.mp3"}},
+        {"the chosen folder named through a link", {"music", "music/A"}, {"music/A/x.mp3"},
+         {{"via", "music"}, {"music/0 again", "@music/A"}}, "via", {"via/A/x.mp3"}},
+        {"a sibling whose name begins alike lies outside", {"music", "musicbox"},
+         {"musicbox/m.mp3", "music/own.mp3"}, {{"music/box", "../musicbox"}}, "music",
+         {"music/box/m.mp3", "music/own.mp3"}},
+        {"a link back inside from a folder outside", {"music", "music/A", "outside"},
+         {"music/A/x.mp3", "outside/o.mp3"},
+         {{"music/Z external", "@outside"}, {"outside/back", "@music/A"}}, "music",
+         {"music/A/x.mp3", "music/Z external/o.mp3"}},
+        {"a chain of links that ends inside", {"music", "music/A"}, {"music/A/x.mp3"},
+         {{"hop", "music/A"}, {"music/0 chain", "@hop"}}, "music", {"music/A/x.mp3"}},
+        {"links to the chosen folder and above it", {"music", "music/A"},
+         {"music/A/x.mp3", "top.mp3"}, {{"music/A/self", ".."}, {"music/0 up", "@"}}, "music",
+         {"music/A/x.mp3"}},
+        {"one folder outside, linked twice: the first name", {"music", "outside"},
+         {"outside/o.mp3"}, {{"music/B", "@outside"}, {"music/A", "@outside"}}, "music",
+         {"music/A/o.mp3"}},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string base = dir.Bytes() + "/";
+        for ( const std::string& folder : c.folders )
+            MakeFolder(base + folder);
+        for ( const std::string& file : c.files )
+            MakeFile(base + file);
+        for ( const auto& link : c.links )
+            MakeLink(link.second[0] == '@' ? base + link.second.substr(1) : link.second,
+                     base + link.first);
+        std::vector<std::string> expected;
+        for ( const std::string& file : c.found )
+            expected.push_back(base + file);
+        EXPECT_EQ(Walk(base + c.start), expected);
     }
 }
 
