@@ -122,14 +122,15 @@ std::vector<Row> ReadRows(const wxString& file, bool skipFirst)
 
 // The floor of any folder walk: opendir/readdir over the tree, recursing on
 // the type readdir gives (lstat only where it gives none), the extension
-// test, and each matching file's path built as bytes. No links followed, no
-// loop check, no text conversion.
+// test, each folder's subfolder names and file names put in plain byte order
+// (a listing in any order of names costs a sort), and each matching file's
+// path built as bytes. No links followed, no loop check, no text conversion.
 size_t BareWalk(const std::string& folder, std::vector<std::string>& paths)
 {
     DIR* dir = opendir(folder.c_str());
     if ( !dir )
         return 0;
-    std::vector<std::string> subfolders;
+    std::vector<std::string> subfolders, files;
     const size_t before = paths.size();
     std::string entry = folder + '/';
     const size_t prefix = entry.size();
@@ -138,23 +139,33 @@ size_t BareWalk(const std::string& folder, std::vector<std::string>& paths)
         const char* name = e->d_name;
         if ( name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')) )
             continue;
-        entry.resize(prefix);
-        entry += name;
         unsigned char type = e->d_type;
         if ( type == DT_UNKNOWN )
         {
+            entry.resize(prefix);
+            entry += name;
             struct stat st;
             type = lstat(entry.c_str(), &st) != 0 ? DT_UNKNOWN
                  : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
         if ( type == DT_DIR )
-            subfolders.push_back(entry);
-        else if ( type == DT_REG && KivIsMp3Name(name, entry.size() - prefix) )
-            paths.push_back(entry);
+            subfolders.emplace_back(name);
+        else if ( type == DT_REG && KivIsMp3Name(name, strlen(name)) )
+            files.emplace_back(name);
     }
     closedir(dir);
+    std::sort(subfolders.begin(), subfolders.end());
+    std::sort(files.begin(), files.end());
     for ( const std::string& sub : subfolders )
-        BareWalk(sub, paths);
+    {
+        entry.resize(prefix);
+        BareWalk(entry += sub, paths);
+    }
+    for ( const std::string& file : files )
+    {
+        entry.resize(prefix);
+        paths.push_back(entry += file);
+    }
     return paths.size() - before;
 }
 
@@ -375,7 +386,7 @@ void WalkLines(const Add& add, const wxString& tree, size_t n, int runs)
     });
     if ( bare != n || ours != n || theirs != n )
         Fail(wxString::Format("the walks found %zu, %zu and %zu files of %zu", bare, ours, theirs, n));
-    add("2 folder walk (bare readdir)", n, walk, floor, -1, "<= 2", 2, false);
+    add("2 folder walk (readdir, byte sort)", n, walk, floor, -1, "<= 2", 2, false);
     add("2 folder walk (wxDir::GetAllFiles)", n, walk, wxdir, -1, "<= 0.5", 0.5, false);
 }
 

@@ -107,8 +107,8 @@ void KivDlg::AddFolder(wxString folder)
 {
     if ( wxDir::Exists(folder) )
     {
-        // Our own walk: wxDir's follows links into loops and matches the
-        // extension's letter case.
+        // Our own walk: wxDir's follows links into loops, matches the
+        // extension's letter case and keeps the file system's order.
         wxArrayString files = KivFindMp3Files(folder);
         const size_t unstorable = KivLeaveOutUnstorable(files);
         KivLibraryIndex index = IndexRows();

@@ -1,6 +1,8 @@
 #include "player/files/KivFolderWalk.h"
+#include "player/files/KivNameOrder.h"
 #include "player/files/KivText.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -18,7 +20,8 @@ enum class Kind
 {
     Other,
     File,
-    Folder
+    Folder,
+    LinkedFolder
 };
 
 // What an entry is once links are followed. Only links and file systems that
@@ -26,6 +29,7 @@ enum class Kind
 // link, an entry removed since the listing) counts as nothing.
 Kind KindOf(const std::string& path, unsigned char type)
 {
+    struct stat st;
     switch ( type )
     {
     case DT_REG:
@@ -33,23 +37,27 @@ Kind KindOf(const std::string& path, unsigned char type)
     case DT_DIR:
         return Kind::Folder;
     case DT_LNK:
+        break;
     case DT_UNKNOWN:
+        if ( lstat(path.c_str(), &st) != 0 )
+            return Kind::Other;
+        if ( !S_ISLNK(st.st_mode) )
+            return S_ISREG(st.st_mode) ? Kind::File : S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
         break;
     default:
         return Kind::Other;
     }
-    struct stat st;
     if ( stat(path.c_str(), &st) != 0 )
         return Kind::Other;
     if ( S_ISREG(st.st_mode) )
         return Kind::File;
     if ( S_ISDIR(st.st_mode) )
-        return Kind::Folder;
+        return Kind::LinkedFolder;
     return Kind::Other;
 }
 
 // One folder of the walk: its path with a trailing "/", and the names of its
-// subfolders and of its matching files in listing order, each ended by a NUL
+// subfolders and of its matching files in name order, each ended by a NUL
 // (a byte no name holds).
 struct Folder
 {
@@ -59,15 +67,39 @@ struct Folder
     size_t next = 0; // offset of the next subfolder's name to walk
 };
 
-// Reads a folder's listing whole and closes it again. False when the folder
-// cannot be opened or was walked before.
-bool ReadFolder(Folder& folder, std::set<FolderId>& walked)
+struct WalkState
+{
+    std::set<FolderId> walked;
+    // The chosen folder's real path; empty when it has none, and then every
+    // link counts as leading outside.
+    std::string realTop;
+    KivNameSorter sorter;
+};
+
+// A link into the chosen folder leads to files the walk reaches under their
+// own path anyway; following it would list them under the link's name first
+// (or only), and once more when the user adds their own folder later.
+bool LeadsInside(const std::string& link, const std::string& realTop)
+{
+    if ( realTop.empty() )
+        return false;
+    char* real = realpath(link.c_str(), nullptr);
+    if ( !real )
+        return false;
+    const bool inside = KivIsWithinFolder(real, realTop);
+    std::free(real);
+    return inside;
+}
+
+// Reads a folder's listing whole, closes it again and puts the names in
+// order. False when the folder cannot be opened or was walked before.
+bool ReadFolder(Folder& folder, WalkState& walk)
 {
     DIR* dir = opendir(folder.path.c_str());
     if ( !dir )
         return false;
     struct stat st;
-    if ( fstat(dirfd(dir), &st) != 0 || !walked.insert(FolderId(st.st_dev, st.st_ino)).second )
+    if ( fstat(dirfd(dir), &st) != 0 || !walk.walked.insert(FolderId(st.st_dev, st.st_ino)).second )
     {
         closedir(dir);
         return false;
@@ -86,6 +118,10 @@ bool ReadFolder(Folder& folder, std::set<FolderId>& walked)
         entry.append(name, length);
         switch ( KindOf(entry, e->d_type) )
         {
+        case Kind::LinkedFolder:
+            if ( LeadsInside(entry, walk.realTop) )
+                break;
+            [[fallthrough]];
         case Kind::Folder:
             folder.folders.append(name, length + 1);
             break;
@@ -98,6 +134,8 @@ bool ReadFolder(Folder& folder, std::set<FolderId>& walked)
         }
     }
     closedir(dir);
+    walk.sorter.Sort(folder.folders);
+    walk.sorter.Sort(folder.files);
     return true;
 }
 
@@ -124,6 +162,17 @@ void AddParents(const std::string& top, std::set<FolderId>& walked)
 }
 }
 
+bool KivIsWithinFolder(const std::string& path, const std::string& folder)
+{
+    if ( folder.empty() )
+        return false;
+    // "/" and "/a/" stand for the same folders as "" and "/a" below.
+    size_t n = folder.size();
+    while ( n > 0 && folder[n - 1] == '/' )
+        --n;
+    return path.compare(0, n, folder, 0, n) == 0 && (path.size() == n || path[n] == '/');
+}
+
 bool KivIsMp3Name(const char* name, size_t length)
 {
     if ( length < 4 || name[length - 4] != '.' )
@@ -145,11 +194,16 @@ wxArrayString KivFindMp3Files(const wxString& folder)
         top.pop_back();
     top += '/';
 
-    std::set<FolderId> walked;
-    AddParents(top, walked);
+    WalkState walk;
+    AddParents(top, walk.walked);
+    if ( char* real = realpath(top.c_str(), nullptr) )
+    {
+        walk.realTop = real;
+        std::free(real);
+    }
     std::vector<Folder> stack(1);
     stack.back().path = top;
-    if ( !ReadFolder(stack.back(), walked) )
+    if ( !ReadFolder(stack.back(), walk) )
         return found;
 
     // Depth first without recursion: a deep tree costs memory, not stack.
@@ -169,7 +223,7 @@ wxArrayString KivFindMp3Files(const wxString& folder)
             Folder sub;
             sub.path.reserve(current.path.size() + length + 1);
             sub.path.append(current.path).append(name, length) += '/';
-            if ( ReadFolder(sub, walked) )
+            if ( ReadFolder(sub, walk) )
                 stack.push_back(std::move(sub));
             continue;
         }

@@ -5,6 +5,7 @@
 #include "KivDlgTestAccess.h"
 #include "KivFakeMediaBackend.h"
 #include "KivTestSupport.h"
+#include "KivWalkOrder.h"
 #include "player/files/KivLineReader.h"
 #include "player/files/KivPlaylistFile.h"
 #include "player/rules/KivPathRules.h"
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <random>
+#include <string>
 #include <vector>
 
 using LibraryListTest = KivPlayerTest;
@@ -72,13 +74,17 @@ public:
         AppendUnlisted(KivCutDirectory(path), KivCutName(path), path);
     }
 
+    // wxDir's files, in the order Add Folder lists them.
     void AddFolder(const wxString& folder)
     {
         wxArrayString files;
         wxDir::GetAllFiles(folder, &files, "*.mp3", wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+        std::vector<std::string> paths;
         for ( const wxString& file : files )
+            paths.push_back(KivBytesOf(file));
+        for ( const std::string& file : KivInWalkOrder(KivBytesOf(folder), paths) )
         {
-            const KivRowCells cells = KivFileNameCells(file);
+            const KivRowCells cells = KivFileNameCells(KivTextOf(file));
             AppendUnlisted(cells.directory, cells.name, cells.path);
         }
     }

@@ -11,6 +11,8 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,6 +164,19 @@ wxString SettingsFile()
     return where.file;
 }
 
+// The GTK file chooser on screen; wxWidgets does not count its file and
+// folder dialogs among its top-level windows.
+GtkWidget* ShownChooser()
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for ( GList* w = windows; w; w = w->next )
+        if ( GTK_IS_FILE_CHOOSER(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)) )
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
+}
+
 // A GTK file chooser answered as a user would: every file of folder is
 // selected (Ctrl+A) and Open is pressed. Driven by a timer, since the test
 // itself waits inside ShowModal; after 5 s without the selection it cancels,
@@ -208,22 +223,51 @@ public:
     }
 
 private:
-    // wxWidgets does not count its file dialog among its top-level windows.
-    static GtkWidget* ShownChooser()
-    {
-        GtkWidget* found = nullptr;
-        GList* windows = gtk_window_list_toplevels();
-        for ( GList* w = windows; w; w = w->next )
-            if ( GTK_IS_FILE_CHOOSER(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)) )
-                found = GTK_WIDGET(w->data);
-        g_list_free(windows);
-        return found;
-    }
-
     wxString m_folder;
     size_t m_files;
     int m_ticks = 0;
     bool m_opened = false;
+    bool m_answered = false;
+};
+
+// The folder dialog answered the same way: it is sent to folder, and once
+// it shows that folder, Open is pressed; after 5 s it cancels.
+class FolderChooserAnswer : public wxTimer
+{
+public:
+    explicit FolderChooserAnswer(const wxString& folder) : m_folder(KivBytesOf(folder)) { Start(20); }
+
+    bool Answered() const { return m_answered; }
+
+    void Notify() override
+    {
+        GtkWidget* widget = ShownChooser();
+        if ( ++m_ticks > 250 )
+        {
+            Stop();
+            if ( widget )
+                gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+            return;
+        }
+        if ( !widget )
+            return;
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
+        gchar* shown = gtk_file_chooser_get_current_folder(chooser);
+        const bool there = shown && m_folder == shown;
+        g_free(shown);
+        if ( !there )
+        {
+            gtk_file_chooser_set_current_folder(chooser, m_folder.c_str());
+            return;
+        }
+        Stop();
+        m_answered = true;
+        gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+    }
+
+private:
+    std::string m_folder;
+    int m_ticks = 0;
     bool m_answered = false;
 };
 }
@@ -252,6 +296,56 @@ TEST_F(RowsTest, AddFolderTakesEveryLetterCaseAndRegularFilesOnly)
     EXPECT_EQ(p.List()->GetItemText(0, KivDlg::COL_DIRECTORY), "sub");
 }
 
+// An album's tracks come in by number, whatever order the file system keeps
+// them in: the files are made in a shuffled order, and the folder is chosen
+// in the real folder dialog of "Add Folder".
+TEST_F(RowsTest, AddFolderListsEachFolderInNameOrder)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString root = KivTempDir();
+    const std::vector<wxString> folders = {"Bonus", "disc 1", "Disc 2", "Disc 10"};
+    const std::vector<wxString> files = {"Intro.mp3",    "Track 1.mp3",  "Track 2.mp3",
+                                         "Track 3.mp3",  "track 05.mp3", "Track 9.mp3",
+                                         "Track 10.mp3", "Track 11.mp3", "Track 20.mp3",
+                                         "Track 100.mp3"};
+    std::vector<wxString> expected;
+    for ( const wxString& folder : folders )
+        for ( const wxString& file : files )
+            expected.push_back(root + "/" + folder + "/" + file);
+    std::vector<wxString> made = expected;
+    std::shuffle(made.begin(), made.end(), std::mt19937(20));
+    for ( const wxString& path : made )
+        Touch(root, path.Mid(root.length() + 1));
+
+    FolderChooserAnswer answer(root);
+    p.Menu(ID_MNU_ADDFOLDER);
+    ASSERT_TRUE(answer.Answered()) << "the folder dialog did not take the folder";
+    EXPECT_EQ(p.Column(KivDlg::COL_PATH), expected);
+    EXPECT_EQ(p.Column(KivDlg::COL_DIRECTORY)[39], "Disc 10");
+    EXPECT_EQ(p.Column(KivDlg::COL_NAME)[39], "Track 100");
+}
+
+// A link into the chosen folder is no second road to its files: they come
+// in under their own path, and adding their folder later adds nothing. A
+// link that leads outside still brings its files.
+TEST_F(RowsTest, AddFolderTakesFilesBehindLinksIntoItUnderTheirOwnPath)
+{
+    KivDlgTestAccess p(dialog);
+    const wxString root = KivTempDir();
+    const wxString outside = KivTempDir();
+    const wxString own = Touch(root, "Album/a.mp3");
+    Touch(outside, "o.mp3");
+    MakeLink("Album", root + "/0 shortcut");
+    MakeLink(outside, root + "/Z external");
+
+    p.AddFolder(root);
+    const std::vector<wxString> rows = {own, root + "/Z external/o.mp3"};
+    EXPECT_EQ(p.Column(KivDlg::COL_PATH), rows);
+    EXPECT_EQ(p.List()->GetItemText(0, KivDlg::COL_DIRECTORY), "Album");
+    p.AddFolder(root + "/Album");
+    EXPECT_EQ(p.Column(KivDlg::COL_PATH), rows);
+}
+
 TEST_F(RowsTest, AddFolderWalksLinksIntoLoopsOnce)
 {
     KivDlgTestAccess p(dialog);
@@ -266,14 +360,9 @@ TEST_F(RowsTest, AddFolderWalksLinksIntoLoopsOnce)
     MakeLink("../A", root + "/B/sideways");
 
     p.AddFolder(root);
-    const std::vector<wxString> paths = p.Column(KivDlg::COL_PATH);
-    ASSERT_EQ(paths.size(), 3u);
-    EXPECT_EQ(paths.back(), own);
-    EXPECT_NE(IndexOf(paths, z), -1);
-    // A's file came once, by whichever road the walk took first.
-    const long viaA = IndexOf(paths, x);
-    const long viaB = IndexOf(paths, root + "/B/sideways/x.mp3");
-    EXPECT_TRUE((viaA == -1) != (viaB == -1)) << paths[0] << " " << paths[1];
+    // A's file comes once and under its own path: the link beside it leads
+    // into the chosen folder.
+    EXPECT_EQ(p.Column(KivDlg::COL_PATH), (std::vector<wxString>{x, z, own}));
 }
 
 // A name with a line feed would come back from the settings file as two

@@ -1,9 +1,10 @@
-// The folder walk of Add Folder on real trees: wxDir's order and paths where
-// wxDir is sound, regular files only, links followed without loops, and
-// folders it cannot read passed over.
+// The folder walk of Add Folder on real trees: wxDir's paths where wxDir is
+// sound, in name order, regular files only, links followed without loops
+// and not into the chosen folder, and folders it cannot read passed over.
 #include "player/files/KivFolderWalk.h"
 #include "player/files/KivText.h"
 
+#include "KivWalkOrder.h"
 #include "fixtures/KivFilesTestSupport.h"
 
 #include <wx/dir.h>
@@ -27,7 +28,6 @@
 
 using kivtest::Bytes;
 using kivtest::FileNameConvGuard;
-using kivtest::ListFolder;
 using kivtest::LogCapture;
 using kivtest::TempDir;
 
@@ -166,12 +166,12 @@ TEST(KivFolderWalk, Mp3Names)
 }
 
 // Where wxDir is sound (no links, regular files and folders only) the walk
-// gives its paths in its order; the only difference is the letter case of
-// the extension, which wxDir's pattern counts.
-TEST(KivFolderWalk, SameFilesAndOrderAsWxDirOnRandomTrees)
+// gives its paths, put in name order; the only other difference is the
+// letter case of the extension, which wxDir's pattern counts.
+TEST(KivFolderWalk, SameFilesAsWxDirInNameOrderOnRandomTrees)
 {
     FileNameConvGuard conv;
-    size_t total = 0;
+    size_t total = 0, reordered = 0;
     for ( unsigned seed = 1; seed <= 25; ++seed )
     {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -181,24 +181,26 @@ TEST(KivFolderWalk, SameFilesAndOrderAsWxDirOnRandomTrees)
         RandomTree(seed).Fill(root, 4);
 
         const std::vector<std::string> walked = Walk(root);
-        std::vector<std::string> expected;
+        std::vector<std::string> listed;
         for ( const std::string& path : WxDirFiles(root, "*") )
             if ( KivIsMp3Name(NameOf(path).data(), NameOf(path).size()) )
-                expected.push_back(path);
-        EXPECT_EQ(walked, expected);
+                listed.push_back(path);
+        EXPECT_EQ(walked, KivInWalkOrder(root, listed));
         total += walked.size();
+        reordered += walked != listed;
 
         std::vector<std::string> lowerCase;
         for ( const std::string& path : walked )
             if ( path.compare(path.size() - 4, 4, ".mp3") == 0 )
                 lowerCase.push_back(path);
-        EXPECT_EQ(lowerCase, WxDirFiles(root, "*.mp3"));
+        EXPECT_EQ(lowerCase, KivInWalkOrder(root, WxDirFiles(root, "*.mp3")));
 
         // The folder as the user may name it: wxDir writes every form alike.
         for ( const std::string& form : {root + "/", root + "//"} )
             EXPECT_EQ(Walk(form), walked) << form;
     }
     EXPECT_GT(total, 200u) << "the trees are too small to show anything";
+    EXPECT_GT(reordered, 0u) << "the file system listed every tree in name order: no sort was seen";
 }
 
 TEST(KivFolderWalk, RegularFilesOnly)
@@ -222,17 +224,13 @@ TEST(KivFolderWalk, RegularFilesOnly)
     MakeFolder(in + "folder.mp3");
     MakeFile(in + "folder.mp3/inside.mp3");
 
-    const std::set<std::string> listed = {"real.mp3", "B.MP3", ".mp3", "to file.mp3"};
-    std::vector<std::string> expected = {in + "folder.mp3/inside.mp3"};
-    for ( const std::string& name : ListFolder(root) )
-        if ( listed.count(name) )
-            expected.push_back(in + name);
-    EXPECT_EQ(Walk(root), expected);
+    EXPECT_EQ(Walk(root), (std::vector<std::string>{in + "folder.mp3/inside.mp3", in + ".mp3",
+                                                    in + "B.MP3", in + "real.mp3", in + "to file.mp3"}));
 }
 
 // Each case is a tree under base, the walk starting at base/music; links
-// that lead back into a walked folder or above the chosen one add nothing,
-// and every file comes once whichever way the walk reached it.
+// that lead into the chosen folder, back into a walked folder or above the
+// chosen one add nothing, and every file comes once.
 TEST(KivFolderWalk, LinksToFoldersAreFollowedOnce)
 {
     struct Case
@@ -294,6 +292,85 @@ TEST(KivFolderWalk, LinksToFoldersAreFollowedOnce)
     }
 }
 
+TEST(KivFolderWalk, WithinFolder)
+{
+    struct Case
+    {
+        const char* path;
+        const char* folder;
+        bool within;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b", true},         {"/a/b/c", "/a/b", true},   {"/a/b/c/d", "/a/b", true},
+        {"/a/bc", "/a/b", false},       {"/a/b2/c", "/a/b", false}, {"/a", "/a/b", false},
+        {"/x/a/b", "/a/b", false},      {"/a/b", "/a/b/", true},    {"/a/bc", "/a/b/", false},
+        {"/a/b/c", "/a/b/", true},      {"/x/y", "/", true},        {"/", "/", true},
+        {"/a/b", "", false},
+    };
+    for ( const Case& c : cases )
+        EXPECT_EQ(KivIsWithinFolder(c.path, c.folder), c.within) << c.path << " in " << c.folder;
+}
+
+// A link whose target lies inside the chosen folder is not followed: its
+// files come under their own path, once, in their own place of the order.
+// A link that leads outside is followed once. Each case is a tree under
+// base; "@x" in a link's target stands for base/x; the paths are exact.
+TEST(KivFolderWalk, LinksIntoTheChosenFolderAreNotFollowed)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::string> folders;
+        std::vector<std::string> files;
+        std::map<std::string, std::string> links; // path -> target
+        std::string start;
+        std::vector<std::string> found; // in order
+    };
+    const Case cases[] = {
+        {"a shortcut to a subfolder and a link outside", {"music", "music/Album", "outside"},
+         {"music/Album/a.mp3", "outside/o.mp3"},
+         {{"music/0 shortcut", "Album"}, {"music/Z external", "@outside"}}, "music",
+         {"music/Album/a.mp3", "music/Z external/o.mp3"}},
+        {"an absolute link deep inside", {"music", "music/A", "music/A/B"},
+         {"music/A/B/b.mp3", "music/top.mp3"}, {{"music/0 deep", "@music/A/B"}}, "music",
+         {"music/A/B/b.mp3", "music/top.mp3"}},
+        {"the chosen folder named through a link", {"music", "music/A"}, {"music/A/x.mp3"},
+         {{"via", "music"}, {"music/0 again", "@music/A"}}, "via", {"via/A/x.mp3"}},
+        {"a sibling whose name begins alike lies outside", {"music", "musicbox"},
+         {"musicbox/m.mp3", "music/own.mp3"}, {{"music/box", "../musicbox"}}, "music",
+         {"music/box/m.mp3", "music/own.mp3"}},
+        {"a link back inside from a folder outside", {"music", "music/A", "outside"},
+         {"music/A/x.mp3", "outside/o.mp3"},
+         {{"music/Z external", "@outside"}, {"outside/back", "@music/A"}}, "music",
+         {"music/A/x.mp3", "music/Z external/o.mp3"}},
+        {"a chain of links that ends inside", {"music", "music/A"}, {"music/A/x.mp3"},
+         {{"hop", "music/A"}, {"music/0 chain", "@hop"}}, "music", {"music/A/x.mp3"}},
+        {"links to the chosen folder and above it", {"music", "music/A"},
+         {"music/A/x.mp3", "top.mp3"}, {{"music/A/self", ".."}, {"music/0 up", "@"}}, "music",
+         {"music/A/x.mp3"}},
+        {"one folder outside, linked twice: the first name", {"music", "outside"},
+         {"outside/o.mp3"}, {{"music/B", "@outside"}, {"music/A", "@outside"}}, "music",
+         {"music/A/o.mp3"}},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string base = dir.Bytes() + "/";
+        for ( const std::string& folder : c.folders )
+            MakeFolder(base + folder);
+        for ( const std::string& file : c.files )
+            MakeFile(base + file);
+        for ( const auto& link : c.links )
+            MakeLink(link.second[0] == '@' ? base + link.second.substr(1) : link.second,
+                     base + link.first);
+        std::vector<std::string> expected;
+        for ( const std::string& file : c.found )
+            expected.push_back(base + file);
+        EXPECT_EQ(Walk(base + c.start), expected);
+    }
+}
+
 // A folder without access is passed over in silence, as wxDir does. Root
 // reads every folder whatever its mode, so the case runs again as nobody.
 TEST(KivFolderWalk, FoldersWithoutAccessArePassedOver)
@@ -334,7 +411,7 @@ TEST(KivFolderWalk, FoldersWithoutAccessArePassedOver)
 
     LogCapture log;
     const std::vector<std::string> walked = Walk(root);
-    EXPECT_EQ(walked, WxDirFiles(root, "*.mp3"));
+    EXPECT_EQ(walked, KivInWalkOrder(root, WxDirFiles(root, "*.mp3")));
     EXPECT_EQ(std::set<std::string>(walked.begin(), walked.end()),
               (std::set<std::string>{root + "/open/o.mp3", root + "/open/deep/d.mp3", root + "/a.mp3"}));
     EXPECT_EQ(log.Text(), "");
