@@ -663,6 +663,7 @@ public:
     explicit SmallFileSystem(const std::string& at) : m_at(at)
     {
         m_mounted = mkdir(at.c_str(), 0755) == 0 && mount("vemo-test", at.c_str(), "tmpfs", 0, "size=1m") == 0;
+        m_error = m_mounted ? 0 : errno;
     }
     ~SmallFileSystem()
     {
@@ -670,6 +671,7 @@ public:
             umount2(m_at.c_str(), MNT_DETACH);
     }
     bool Mounted() const { return m_mounted; }
+    int Error() const { return m_error; }
 
     // Fills every free block with a file of its own.
     void Fill() const
@@ -689,6 +691,7 @@ public:
 private:
     std::string m_at;
     bool m_mounted = false;
+    int m_error = 0;
 };
 }
 
@@ -706,8 +709,8 @@ TEST(KivSettingsFile, FullDiskInPlaceKeepsTheOldFile)
         int error;
     };
     const Case cases[] = {
-        {"hard links on a full disk", true, ENOSPC},
         {"hard links past the size limit", false, EFBIG},
+        {"hard links on a full disk", true, ENOSPC},
     };
     for (const Case& c : cases)
     {
@@ -716,7 +719,11 @@ TEST(KivSettingsFile, FullDiskInPlaceKeepsTheOldFile)
         SmallFileSystem small(dir.Bytes("small"));
         if (c.fullDisk && !small.Mounted())
         {
-            ADD_FAILURE_AT(__FILE__, __LINE__) << "no tmpfs could be mounted here: " << strerror(errno);
+            // A machine that lets no one mount still ran the size limit,
+            // which takes the same road through the writer.
+            if (small.Error() == EPERM)
+                GTEST_SKIP() << "no tmpfs may be mounted here: " << strerror(small.Error());
+            ADD_FAILURE_AT(__FILE__, __LINE__) << "no tmpfs could be mounted here: " << strerror(small.Error());
             continue;
         }
         const std::string folder = c.fullDisk ? dir.Bytes("small") : dir.Bytes();
