@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <vector>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 namespace
 {
 // GTK draws no trough at all in a slider thinner than its theme allows, and
@@ -23,6 +27,63 @@ void KeepThickEnoughToShow(wxSlider* slider)
     else
         size.y = std::max(size.y, best.y);
     slider->SetSize(size);
+#else
+    wxUnusedVar(slider);
+#endif
+}
+
+#ifdef __WXGTK__
+GtkWidget* FindScale(GtkWidget* widget)
+{
+    if ( GTK_IS_SCALE(widget) )
+        return widget;
+    if ( !GTK_IS_CONTAINER(widget) )
+        return nullptr;
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for ( GList* child = children; child && !found; child = child->next )
+        found = FindScale(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return found;
+}
+#endif
+
+// GTK's theme pads a scale by 12 px at each end and gives it a 20 px knob, so
+// a vertical slider 40 px long is left a few pixels of travel, and a press in
+// the padding does nothing. This one slider gets a 14 px knob and no padding
+// or margins round its trough: the trough is the whole slider, every press
+// lands on it, and trough and knob show at the 18 px width it was made with.
+// GTK turns a pointer position into a value as if the knob never hung over the
+// trough's ends, yet draws the knob's centre reaching them; the knob's margins
+// cancel its size so that both agree, the trough's padding (half a knob, with
+// its border) keeps the knob inside the slider at either end, and the
+// highlight reaches over that padding. The knob travels the slider's length
+// less one knob: 26 px.
+void GiveTheKnobItsTravel(wxSlider* slider)
+{
+#ifdef __WXGTK__
+    GtkWidget* scale = FindScale(static_cast<GtkWidget*>(slider->GetHandle()));
+    if ( !scale )
+        return;
+    static const char css[] =
+        "scale { padding: 0; margin: 0; min-width: 0; min-height: 0; }"
+        "scale trough { margin: 0; padding: 6px 0; border-width: 1px;"
+        " min-width: 4px; min-height: 0; }"
+        "scale highlight { margin: -7px -1px; min-width: 0; min-height: 0; }"
+        "scale slider { margin: -7px; border-width: 1px; min-width: 12px; min-height: 12px; }";
+    GtkCssProvider* provider = gtk_css_provider_new();
+    GError* error = nullptr;
+    if ( gtk_css_provider_load_from_data(provider, css, -1, &error) )
+        gtk_style_context_add_provider(gtk_widget_get_style_context(scale),
+                                       GTK_STYLE_PROVIDER(provider),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    else
+    {
+        wxLogDebug("GTK refused the volume slider's style: %s", error->message);
+        g_error_free(error);
+    }
+    g_object_unref(provider);
+    slider->InvalidateBestSize();
 #else
     wxUnusedVar(slider);
 #endif
@@ -136,6 +197,7 @@ void KivDlg::CreateGUIControls()
                                 wxDefaultValidator, "WxSlider2");
     VolumeSlider->SetRange(0, 100);
     VolumeSlider->SetValue(0);
+    GiveTheKnobItsTravel(VolumeSlider);
     KeepThickEnoughToShow(VolumeSlider);
 
     // Without a working back end the control is left uncreated; it then
