@@ -113,7 +113,9 @@ wxSize TextNeeds(wxWindow* control)
 // The pixels of the two hand-placed rows were drawn for a smaller font than
 // GTK's: "Random" came out as "Rando" and the search label ran under the text
 // box. Each text control grows to what its text needs, keeping its place where
-// it fits and otherwise moving into the free space beside it.
+// it fits and otherwise moving into the free space beside it. At a larger font
+// that can push the last controls past the row's end, so the row grows with
+// them and the sizers give the window the room.
 void FitTextToFont(wxWindow* row)
 {
 #ifdef __WXGTK__
@@ -135,15 +137,44 @@ void FitTextToFont(wxWindow* row)
         controls.push_back(child);
         items.push_back(item);
     }
-    KivFitRow(items, row->GetClientSize().y, 5);
+    const wxSize client = row->GetClientSize();
+    KivRowSize room;
+    room.width = client.x;
+    room.height = client.y;
+    room = KivFitRowInside(items, room, 5);
     for ( size_t i = 0; i < controls.size(); ++i )
     {
         const wxRect now(items[i].x, items[i].y, items[i].width, items[i].height);
         if ( now != controls[i]->GetRect() )
             controls[i]->SetSize(now);
     }
+    const wxSize grown = row->GetSize() + wxSize(room.width - client.x, room.height - client.y);
+    if ( grown != row->GetSize() )
+    {
+        row->SetMinSize(grown);
+        row->SetSize(grown);
+    }
 #else
     wxUnusedVar(row);
+#endif
+}
+
+// The main panel was made at the designed size, which is also its least; rows
+// that grew for a larger font need more, the search bar too while it is hidden
+// (the dialog keeps its size when the bar shows).
+void MakeRoomForGrownRows(wxWindow* mainPanel, wxWindow* searchPanel, int searchBorder)
+{
+#ifdef __WXGTK__
+    wxSize needs = mainPanel->GetSizer()->CalcMin();
+    needs.x = std::max(needs.x, searchPanel->GetSize().x + 2 * searchBorder);
+    const wxSize least = mainPanel->GetMinSize();
+    const wxSize room(std::max(least.x, needs.x), std::max(least.y, needs.y));
+    if ( room != least )
+        mainPanel->SetMinSize(room);
+#else
+    wxUnusedVar(mainPanel);
+    wxUnusedVar(searchPanel);
+    wxUnusedVar(searchBorder);
 #endif
 }
 }
@@ -270,6 +301,7 @@ void KivDlg::CreateGUIControls()
 
     FitTextToFont(ButtonPanel);
     FitTextToFont(SearchPanel);
+    MakeRoomForGrownRows(MainPanel, SearchPanel, 5);
 
     SetTitle("VEMO");
     SetIcon(wxIcon(IconXpm));
