@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <vector>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 namespace
 {
 // GTK draws no trough at all in a slider thinner than its theme allows, and
@@ -23,6 +27,63 @@ void KeepThickEnoughToShow(wxSlider* slider)
     else
         size.y = std::max(size.y, best.y);
     slider->SetSize(size);
+#else
+    wxUnusedVar(slider);
+#endif
+}
+
+#ifdef __WXGTK__
+GtkWidget* FindScale(GtkWidget* widget)
+{
+    if ( GTK_IS_SCALE(widget) )
+        return widget;
+    if ( !GTK_IS_CONTAINER(widget) )
+        return nullptr;
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for ( GList* child = children; child && !found; child = child->next )
+        found = FindScale(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return found;
+}
+#endif
+
+// GTK's theme pads a scale by 12 px at each end and gives it a 20 px knob, so
+// a vertical slider 40 px long is left a few pixels of travel, and a press in
+// the padding does nothing. This one slider gets a 14 px knob and no padding
+// or margins round its trough: the trough is the whole slider, every press
+// lands on it, and trough and knob show at the 18 px width it was made with.
+// GTK turns a pointer position into a value as if the knob never hung over the
+// trough's ends, yet draws the knob's centre reaching them; the knob's margins
+// cancel its size so that both agree, the trough's padding (half a knob, with
+// its border) keeps the knob inside the slider at either end, and the
+// highlight reaches over that padding. The knob travels the slider's length
+// less one knob: 26 px.
+void GiveTheKnobItsTravel(wxSlider* slider)
+{
+#ifdef __WXGTK__
+    GtkWidget* scale = FindScale(static_cast<GtkWidget*>(slider->GetHandle()));
+    if ( !scale )
+        return;
+    static const char css[] =
+        "scale { padding: 0; margin: 0; min-width: 0; min-height: 0; }"
+        "scale trough { margin: 0; padding: 6px 0; border-width: 1px;"
+        " min-width: 4px; min-height: 0; }"
+        "scale highlight { margin: -7px -1px; min-width: 0; min-height: 0; }"
+        "scale slider { margin: -7px; border-width: 1px; min-width: 12px; min-height: 12px; }";
+    GtkCssProvider* provider = gtk_css_provider_new();
+    GError* error = nullptr;
+    if ( gtk_css_provider_load_from_data(provider, css, -1, &error) )
+        gtk_style_context_add_provider(gtk_widget_get_style_context(scale),
+                                       GTK_STYLE_PROVIDER(provider),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    else
+    {
+        wxLogDebug("GTK refused the volume slider's style: %s", error->message);
+        g_error_free(error);
+    }
+    g_object_unref(provider);
+    slider->InvalidateBestSize();
 #else
     wxUnusedVar(slider);
 #endif
@@ -52,7 +113,9 @@ wxSize TextNeeds(wxWindow* control)
 // The pixels of the two hand-placed rows were drawn for a smaller font than
 // GTK's: "Random" came out as "Rando" and the search label ran under the text
 // box. Each text control grows to what its text needs, keeping its place where
-// it fits and otherwise moving into the free space beside it.
+// it fits and otherwise moving into the free space beside it. At a larger font
+// that can push the last controls past the row's end, so the row grows with
+// them and the sizers give the window the room.
 void FitTextToFont(wxWindow* row)
 {
 #ifdef __WXGTK__
@@ -74,15 +137,44 @@ void FitTextToFont(wxWindow* row)
         controls.push_back(child);
         items.push_back(item);
     }
-    KivFitRow(items, row->GetClientSize().y, 5);
+    const wxSize client = row->GetClientSize();
+    KivRowSize room;
+    room.width = client.x;
+    room.height = client.y;
+    room = KivFitRowInside(items, room, 5);
     for ( size_t i = 0; i < controls.size(); ++i )
     {
         const wxRect now(items[i].x, items[i].y, items[i].width, items[i].height);
         if ( now != controls[i]->GetRect() )
             controls[i]->SetSize(now);
     }
+    const wxSize grown = row->GetSize() + wxSize(room.width - client.x, room.height - client.y);
+    if ( grown != row->GetSize() )
+    {
+        row->SetMinSize(grown);
+        row->SetSize(grown);
+    }
 #else
     wxUnusedVar(row);
+#endif
+}
+
+// The main panel was made at the designed size, which is also its least; rows
+// that grew for a larger font need more, the search bar too while it is hidden
+// (the dialog keeps its size when the bar shows).
+void MakeRoomForGrownRows(wxWindow* mainPanel, wxWindow* searchPanel, int searchBorder)
+{
+#ifdef __WXGTK__
+    wxSize needs = mainPanel->GetSizer()->CalcMin();
+    needs.x = std::max(needs.x, searchPanel->GetSize().x + 2 * searchBorder);
+    const wxSize least = mainPanel->GetMinSize();
+    const wxSize room(std::max(least.x, needs.x), std::max(least.y, needs.y));
+    if ( room != least )
+        mainPanel->SetMinSize(room);
+#else
+    wxUnusedVar(mainPanel);
+    wxUnusedVar(searchPanel);
+    wxUnusedVar(searchBorder);
 #endif
 }
 }
@@ -136,6 +228,7 @@ void KivDlg::CreateGUIControls()
                                 wxDefaultValidator, "WxSlider2");
     VolumeSlider->SetRange(0, 100);
     VolumeSlider->SetValue(0);
+    GiveTheKnobItsTravel(VolumeSlider);
     KeepThickEnoughToShow(VolumeSlider);
 
     // Without a working back end the control is left uncreated; it then
@@ -208,6 +301,7 @@ void KivDlg::CreateGUIControls()
 
     FitTextToFont(ButtonPanel);
     FitTextToFont(SearchPanel);
+    MakeRoomForGrownRows(MainPanel, SearchPanel, 5);
 
     SetTitle("VEMO");
     SetIcon(wxIcon(IconXpm));

@@ -29,3 +29,32 @@ void KivFitRow(std::vector<KivRowItem>& items, int rowHeight, int gap)
         previousEnd = item.x + item.width;
     }
 }
+
+namespace
+{
+// The furthest right and lowest bottom edge of the row's controls.
+KivRowSize Reach(const std::vector<KivRowItem>& items)
+{
+    KivRowSize reach;
+    for ( const KivRowItem& item : items )
+    {
+        reach.width = std::max(reach.width, item.x + item.width);
+        reach.height = std::max(reach.height, item.y + item.height);
+    }
+    return reach;
+}
+}
+
+KivRowSize KivFitRowInside(std::vector<KivRowItem>& items, KivRowSize row, int gap)
+{
+    const KivRowSize designed = Reach(items);
+    const int rightMargin = std::max(0, row.width - designed.width);
+    const int bottomMargin = std::max(0, row.height - designed.height);
+    KivFitRow(items, row.height, gap);
+    const KivRowSize fitted = Reach(items);
+    if ( fitted.width > row.width )
+        row.width = fitted.width + rightMargin;
+    if ( fitted.height > row.height )
+        row.height = fitted.height + bottomMargin;
+    return row;
+}

@@ -21,4 +21,17 @@ struct KivRowItem
 // above the row's top).
 void KivFitRow(std::vector<KivRowItem>& items, int rowHeight, int gap);
 
+// A row that its fitted controls no longer fit grows, rather than letting one
+// stand outside it where nobody can reach it.
+struct KivRowSize
+{
+    int width = 0, height = 0;
+};
+
+// Fits the row as KivFitRow does and returns the size the row then needs: its
+// own where every control lies inside it; otherwise as wide as the furthest
+// right edge and as tall as the lowest bottom edge, each with the margin the
+// row left beyond its controls before they were fitted.
+KivRowSize KivFitRowInside(std::vector<KivRowItem>& items, KivRowSize row, int gap);
+
 #endif

@@ -37,6 +37,52 @@ OpenedMenu OpenAndClose(wxWindow* dialog, const std::function<void()>& open)
     dialog->Unbind(wxEVT_MENU_OPEN, onOpen);
     return opened;
 }
+
+// With the search bar shown, every control of the two hand-placed rows lies
+// inside its row and inside the window, clear of every other control there,
+// and is as big as its text needs by the library's own measure.
+void ExpectRowsHoldTheirControls(KivDlg* dialog)
+{
+    KivDlgTestAccess p(dialog);
+    p.Click(ID_FINDBUTTON);
+    ASSERT_TRUE(KivWaitFor([&] { return p.SearchPanel()->IsShownOnScreen(); }));
+    const wxRect window(dialog->ClientToScreen(wxPoint(0, 0)), dialog->GetClientSize());
+    for ( wxWindow* row : {static_cast<wxWindow*>(p.ButtonPanel()), static_cast<wxWindow*>(p.SearchPanel())} )
+    {
+        SCOPED_TRACE(row == p.ButtonPanel() ? "button row" : "search bar");
+        EXPECT_TRUE(window.Contains(row->GetScreenRect()));
+        std::vector<wxWindow*> shown;
+        for ( wxWindow* w : row->GetChildren() )
+            if ( w->IsShown() )
+                shown.push_back(w);
+        for ( wxWindow* w : shown )
+        {
+            SCOPED_TRACE(w->GetName());
+            const wxRect r = w->GetRect();
+            // Inside its row and the window, and clear of every other
+            // control there.
+            EXPECT_TRUE(wxRect(row->GetClientSize()).Contains(r));
+            EXPECT_TRUE(window.Contains(w->GetScreenRect()));
+            for ( wxWindow* other : shown )
+            {
+                if ( other != w )
+                {
+                    EXPECT_FALSE(r.Intersects(other->GetRect())) << "overlaps " << other->GetName();
+                }
+            }
+            // What its text needs, by the library's own measure.
+            wxSize needs;
+            if ( w->IsKindOf(wxCLASSINFO(wxStaticText)) || w->IsKindOf(wxCLASSINFO(wxCheckBox)) )
+                needs = w->GetBestSize();
+            else if ( w->IsKindOf(wxCLASSINFO(wxTextCtrl)) )
+                needs = wxSize(0, w->GetBestSize().y);
+            else if ( w->IsKindOf(wxCLASSINFO(wxButton)) && !w->IsKindOf(wxCLASSINFO(wxBitmapButton)) )
+                needs = w->GetTextExtent(w->GetLabel());
+            EXPECT_GE(r.width, needs.x);
+            EXPECT_GE(r.height, needs.y);
+        }
+    }
+}
 }
 
 
@@ -147,40 +193,13 @@ TEST_F(PlayerTest, ControlsStandWhereTheyWereMade)
 
 TEST_F(PlayerTest, TextControlsShowTheirTextWhole)
 {
-    KivDlgTestAccess p(dialog);
-    p.Click(ID_FINDBUTTON);
-    ASSERT_TRUE(KivWaitFor([&] { return p.SearchPanel()->IsShownOnScreen(); }));
-    for ( wxWindow* row : {static_cast<wxWindow*>(p.ButtonPanel()), static_cast<wxWindow*>(p.SearchPanel())} )
-    {
-        std::vector<wxWindow*> shown;
-        for ( wxWindow* w : row->GetChildren() )
-            if ( w->IsShown() )
-                shown.push_back(w);
-        for ( wxWindow* w : shown )
-        {
-            SCOPED_TRACE(w->GetName());
-            const wxRect r = w->GetRect();
-            // Inside its row, and clear of every other control there.
-            EXPECT_TRUE(wxRect(row->GetClientSize()).Contains(r));
-            for ( wxWindow* other : shown )
-            {
-                if ( other != w )
-                {
-                    EXPECT_FALSE(r.Intersects(other->GetRect())) << "overlaps " << other->GetName();
-                }
-            }
-            // What its text needs, by the library's own measure.
-            wxSize needs;
-            if ( w->IsKindOf(wxCLASSINFO(wxStaticText)) || w->IsKindOf(wxCLASSINFO(wxCheckBox)) )
-                needs = w->GetBestSize();
-            else if ( w->IsKindOf(wxCLASSINFO(wxTextCtrl)) )
-                needs = wxSize(0, w->GetBestSize().y);
-            else if ( w->IsKindOf(wxCLASSINFO(wxButton)) && !w->IsKindOf(wxCLASSINFO(wxBitmapButton)) )
-                needs = w->GetTextExtent(w->GetLabel());
-            EXPECT_GE(r.width, needs.x);
-            EXPECT_GE(r.height, needs.y);
-        }
-    }
+    ExpectRowsHoldTheirControls(dialog);
+}
+
+TEST_F(PlayerTest, RowsHoldTheirControlsAtLargerFonts)
+{
+    KivRunAtFontScales({"1.5", "2"});
+    ExpectRowsHoldTheirControls(dialog);
 }
 
 TEST_F(PlayerTest, LayoutHidesTheSearchBarAndGrowsOnlyTheList)

@@ -96,23 +96,6 @@ unsigned long OpenedWindow(Screen& screen)
     return found;
 }
 
-std::vector<std::string> GtkComplaints(const std::string& err)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while ( start < err.size() )
-    {
-        size_t end = err.find('\n', start);
-        if ( end == std::string::npos )
-            end = err.size();
-        const std::string line = err.substr(start, end - start);
-        if ( line.find("Gtk-") != std::string::npos || line.find("GLib-GObject-") != std::string::npos )
-            lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 class ProgramOutputTest : public ::testing::Test
 {
 protected:
@@ -173,7 +156,7 @@ TEST_F(ProgramOutputTest, GtkStaysQuietThroughTheWindowsAndMenus)
 
     KivSendDeleteWindow(window);
     EXPECT_EQ(KivWaitExit(pid, 20000), 0);
-    EXPECT_EQ(GtkComplaints(KivReadBytes(ErrFile())), std::vector<std::string>{});
+    EXPECT_EQ(KivGtkComplaints(KivReadBytes(ErrFile())), std::vector<std::string>{});
 }
 
 namespace

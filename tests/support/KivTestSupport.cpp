@@ -6,6 +6,7 @@
 #include <wx/evtloop.h>
 #include <wx/file.h>
 #include <wx/filename.h>
+#include <wx/stdpaths.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
@@ -453,4 +454,49 @@ int KivLowestFreeDescriptor()
     if ( fd >= 0 )
         close(fd);
     return fd;
+}
+
+std::vector<std::string> KivGtkComplaints(const std::string& err)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while ( start < err.size() )
+    {
+        size_t end = err.find('\n', start);
+        if ( end == std::string::npos )
+            end = err.size();
+        const std::string line = err.substr(start, end - start);
+        if ( line.find("Gtk-") != std::string::npos || line.find("GLib-GObject-") != std::string::npos )
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+void KivRunAtFontScales(std::initializer_list<const char*> scales)
+{
+    static const char mark[] = "VEMO_FONT_SCALE_RUN";
+    if ( wxGetenv(mark) )
+        return;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    wxArrayString argv;
+    argv.Add(wxStandardPaths::Get().GetExecutablePath());
+    argv.Add(wxString::Format("--gtest_filter=%s.%s", test->test_suite_name(), test->name()));
+    const wxString err = KivTempDir() + "/stderr.txt";
+    const wxString yes = "1";
+    KivEnvOverride marked(mark, &yes);
+    // The first run's report is its own to write.
+    KivEnvOverride report("GTEST_OUTPUT", nullptr);
+    for ( const char* scale : scales )
+    {
+        SCOPED_TRACE(testing::Message() << "GDK_DPI_SCALE=" << scale);
+        const wxString value = scale;
+        KivEnvOverride scaled("GDK_DPI_SCALE", &value);
+        const long pid = KivSpawn(argv, err);
+        ASSERT_GT(pid, 0);
+        const int status = KivWaitExit(pid, 120000);
+        const std::string output = KivReadBytes(err);
+        EXPECT_EQ(status, 0) << "the run failed; its standard error:\n" << output;
+        EXPECT_EQ(KivGtkComplaints(output), std::vector<std::string>{});
+    }
 }

@@ -138,4 +138,15 @@ void KivSendDeleteWindow(unsigned long window);
 // Where the X server shows pop-up windows (menus) right now, in screen pixels.
 std::vector<wxRect> KivPopupWindows();
 
+// The lines of a program's standard error in which GTK or GObject complain.
+std::vector<std::string> KivGtkComplaints(const std::string& err);
+
+// GTK reads GDK_DPI_SCALE, which scales its fonts, only when it starts. A case
+// at other font scales calls this first: it runs this test program once more
+// for each scale, filtered down to the calling test, so the rest of the body
+// runs there at that scale; each run must pass and keep GTK quiet on its
+// standard error. In those runs it returns at once, and the body goes on at
+// the scale the first run has.
+void KivRunAtFontScales(std::initializer_list<const char*> scales);
+
 #endif

@@ -130,3 +130,48 @@ TEST(RowFit, TextControlsGrowWithoutOverlapping)
         EXPECT_EQ(placed, c.placed);
     }
 }
+
+TEST(RowFit, ARowGrowsToHoldWhatFittingPushedOut)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<KivRowItem> items;  // x, y, width, height, needed width, needed height
+        KivRowSize row;
+        KivRowSize grown;
+        std::vector<Placed> placed;
+    };
+    const Case cases[] = {
+        {"everything fits: the row keeps its size",
+         {{10, 3, 30, 20, 35, 0}, {60, 3, 30, 20, 0, 0}}, {100, 40}, {100, 40},
+         {{10, 3, 35, 20}, {60, 3, 30, 20}}},
+        {"pushed past the end: wider by the margin the row had on the right",
+         {{10, 0, 30, 10, 90, 0}, {60, 0, 20, 10, 0, 0}}, {100, 20}, {135, 20},
+         {{0, 0, 90, 10}, {95, 0, 20, 10}}},
+        {"the button row at a font half as big again",
+         // Find, Random, Add, Playlist, the volume slider
+         {{409, 6, 53, 25, 0, 0}, {498, 11, 61, 16, 110, 28}, {564, 6, 60, 27, 61, 0},
+          {629, 6, 67, 27, 94, 0}, {708, 1, 18, 40, 0, 0}},
+         {749, 42}, {788, 42},
+         {{409, 6, 53, 25}, {467, 11, 110, 28}, {582, 6, 61, 27}, {648, 6, 94, 27}, {747, 1, 18, 40}}},
+        {"taller than the row: taller by the margin the row had below",
+         {{5, 5, 10, 10, 0, 30}}, {100, 20}, {100, 35},
+         {{5, 0, 10, 30}}},
+        {"made reaching past the row: no margin to keep",
+         {{40, 0, 20, 10, 30, 0}}, {50, 10}, {70, 10},
+         {{40, 0, 30, 10}}},
+        {"empty row", {}, {100, 40}, {100, 40}, {}},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        std::vector<KivRowItem> items = c.items;
+        const KivRowSize grown = KivFitRowInside(items, c.row, 5);
+        EXPECT_EQ(grown.width, c.grown.width);
+        EXPECT_EQ(grown.height, c.grown.height);
+        std::vector<Placed> placed;
+        for ( const KivRowItem& i : items )
+            placed.push_back({i.x, i.y, i.width, i.height});
+        EXPECT_EQ(placed, c.placed);
+    }
+}
