@@ -310,11 +310,12 @@ bool MeasureMpegLength(int fd, Clock::time_point deadline, gint64* ms)
 
 // Everything that may wait on a pipeline's streaming thread, done on a thread
 // of the pipeline's own, in the order asked. A read that stalls (a share that
-// stops answering) holds the streaming thread's lock: a flushing seek waits
-// for it, and while it waits it keeps the pipeline's state lock, so every state
-// change after it waits too; taking the pipeline to NULL waits for the read to
-// return. Position and duration queries, the volume and going between PLAYING
-// and PAUSED do not wait, and stay with the caller.
+// stops answering) holds the streaming thread's lock: taking the pipeline to
+// READY or NULL waits for the read to return, and so does a flushing seek,
+// which keeps the pipeline's state lock meanwhile, so that a change between
+// PLAYING and PAUSED asked for after it would wait as well; state changes come
+// here for that. Position and duration queries and the volume never wait, and
+// stay with the caller.
 //
 // The worker owns the pipeline's reference and the descriptor it reads from
 // the start; TearDown hands them over for good: the pipeline goes to NULL and

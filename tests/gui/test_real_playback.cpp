@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -328,8 +329,10 @@ TEST_F(RealPlaybackTest, TheWindowAnswersWhileThePlayingStreamStalls)
     KivStallingShare share(KivMakeHighRateMp3(KivTempDir(), "stalling.mp3", 20.0), "tunes");
     ASSERT_TRUE(share.Mounted()) << share.Problem();
     const wxString good = Mp3("good.mp3", 5.0);
-    int ticks = 0;
-    dialog->Bind(wxEVT_TIMER, [&ticks](wxTimerEvent& e) { ++ticks; e.Skip(); }, ID_PLAYTIMER);
+    // Counted apart from the test's frame: the dialog may tick once more on
+    // its way out.
+    std::shared_ptr<int> ticks = std::make_shared<int>(0);
+    dialog->Bind(wxEVT_TIMER, [ticks](wxTimerEvent& e) { ++*ticks; e.Skip(); }, ID_PLAYTIMER);
 
     enum Command { Ticks, Next, Stop, StopThenPlay, PauseThenPlay, SeekThenPause, Previous, Close };
     struct Case { const char* label; Command command; };
@@ -416,8 +419,8 @@ TEST_F(RealPlaybackTest, TheWindowAnswersWhileThePlayingStreamStalls)
         if ( dialog )
         {
             // A tick runs the timer's queries on whatever plays now.
-            const int seen = ticks;
-            EXPECT_TRUE(KivWaitFor([&] { return ticks > seen; }, 3000));
+            const int seen = *ticks;
+            EXPECT_TRUE(KivWaitFor([&] { return *ticks > seen; }, 3000));
         }
         EXPECT_TRUE(watch.LongGaps().empty()) << watch.Describe();
         share.Stall(false);
