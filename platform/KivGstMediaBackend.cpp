@@ -49,15 +49,24 @@ void KivSetMediaBackendName(const wxString& className)
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
 namespace
 {
+using Clock = std::chrono::steady_clock;
+
 // Long enough for any local file to preroll; a stall is taken as a refusal.
-const GstClockTime kLoadTimeout = 3 * GST_SECOND;
+const std::chrono::milliseconds kLoadTimeout(3000);
 // Measuring a length frame by frame reads the whole file: about 3 ms for ten
 // minutes from the disk cache, far longer from a slow disk or share. Past
-// this the estimate stands rather than the window freezing.
+// this, or past the load's own bound, the estimate stands rather than the
+// window freezing.
 const std::chrono::milliseconds kScanBudget(1000);
 // A flushing seek re-prerolls in a few milliseconds.
 const GstClockTime kSeekTimeout = 1 * GST_SECOND;
@@ -194,20 +203,26 @@ off_t ScanSeek(void* handle, off_t offset, int whence)
 }
 
 // The length of an MPEG audio stream that states none, measured by libmpg123
-// over every frame; false when it is no such stream or the scan ran out of
-// time.
-bool ScanMpegLength(int fd, gint64* ms)
+// over every frame; false, with the reason, when it is no such stream or the
+// scan ran out of time. Safe on any thread: it touches nothing of wx.
+bool ScanMpegLength(int fd, Clock::time_point deadline, gint64* ms, std::string* why)
 {
     static const bool ready = mpg123_init() == MPG123_OK;
     if ( !ready )
+    {
+        *why = "libmpg123 did not start";
         return false;
+    }
     mpg123_handle* mh = mpg123_new(nullptr, nullptr);
     if ( !mh )
+    {
+        *why = "libmpg123 has no decoder";
         return false;
+    }
     std::unique_ptr<ScanInput> in(new ScanInput);
     in->fd = fd;
     in->offset = 0;
-    in->deadline = std::chrono::steady_clock::now() + kScanBudget;
+    in->deadline = deadline;
     in->blockStart = 0;
     in->blockLength = 0;
     bool measured = false;
@@ -227,10 +242,240 @@ bool ScanMpegLength(int fd, gint64* ms)
         }
     }
     if ( !measured )
-        wxLogTrace(kTrace, "No length measured: %s", mpg123_strerror(mh));
+        *why = mpg123_strerror(mh);
     mpg123_close(mh);
     mpg123_delete(mh);
     return measured;
+}
+
+// The scan on a thread of its own, with a descriptor of its own: a read that
+// stalls (a share that stops answering) keeps only that thread waiting, which
+// ends by itself once the read returns. False when no length came in time.
+bool MeasureMpegLength(int fd, Clock::time_point deadline, gint64* ms)
+{
+    struct Scan
+    {
+        std::mutex lock;
+        std::condition_variable finished;
+        bool done = false;
+        bool measured = false;
+        gint64 ms = 0;
+        std::string why;
+    };
+    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if ( own < 0 )
+    {
+        wxLogTrace(kTrace, "No length measured: %s", strerror(errno));
+        return false;
+    }
+    std::shared_ptr<Scan> scan = std::make_shared<Scan>();
+    try
+    {
+        std::thread([scan, own, deadline] {
+            gint64 length = 0;
+            std::string why;
+            const bool measured = ScanMpegLength(own, deadline, &length, &why);
+            close(own);
+            std::lock_guard<std::mutex> hold(scan->lock);
+            scan->done = true;
+            scan->measured = measured;
+            scan->ms = length;
+            scan->why = why;
+            scan->finished.notify_all();
+        }).detach();
+    }
+    catch ( const std::system_error& e )
+    {
+        close(own);
+        wxLogTrace(kTrace, "No length measured: %s", e.what());
+        return false;
+    }
+    std::unique_lock<std::mutex> hold(scan->lock);
+    // The scan stops itself at the deadline between two reads; the grace is
+    // for its last read to come back.
+    if ( !scan->finished.wait_until(hold, deadline + std::chrono::milliseconds(20),
+                                    [&] { return scan->done; }) )
+    {
+        wxLogTrace(kTrace, "No length measured: a read did not return in time");
+        return false;
+    }
+    if ( !scan->measured )
+    {
+        wxLogTrace(kTrace, "No length measured: %s", scan->why.c_str());
+        return false;
+    }
+    *ms = scan->ms;
+    return true;
+}
+
+// Everything that may wait on a pipeline's streaming thread, done on a thread
+// of the pipeline's own, in the order asked. A read that stalls (a share that
+// stops answering) holds the streaming thread's lock: taking the pipeline to
+// READY or NULL waits for the read to return, and so does a flushing seek,
+// which keeps the pipeline's state lock meanwhile, so that a change between
+// PLAYING and PAUSED asked for after it would wait as well; state changes come
+// here for that. Position and duration queries and the volume never wait, and
+// stay with the caller.
+//
+// The worker owns the pipeline's reference and the descriptor it reads from
+// the start; TearDown hands them over for good: the pipeline goes to NULL and
+// is dropped, the descriptor is closed after it, and the thread ends. Nothing
+// here touches wx, so a thread still waiting when the program ends holds up
+// nothing and finds nothing destroyed under it.
+class PipelineWorker
+{
+public:
+    // Takes over the pipeline's reference and the descriptor; null when no
+    // thread can be had (the pipeline is then dropped at once).
+    static PipelineWorker* Start(GstElement* pipeline, int fd);
+
+    // Posts kSyncMessage to the bus once the change is asked for.
+    void SetState(GstState state);
+    // A flushing seek, then the re-preroll, bounded. Seeks asked for while
+    // one waits are merged into the last.
+    void Seek(gint64 ms);
+    // A seek has been asked for and the pipeline is not at its place yet.
+    bool Seeking();
+    // The last call: what was still to do is dropped, and the worker is gone
+    // for the caller.
+    void TearDown();
+
+private:
+    enum class Kind { State, Seek, TearDown };
+    struct Command
+    {
+        Kind kind;
+        GstState state;
+        gint64 ms;
+    };
+
+    PipelineWorker(GstElement* pipeline, int fd) : m_pipeline(pipeline), m_fd(fd) {}
+    void Post(const Command& command);
+    void Run();
+    void Drop();
+
+    GstElement* const m_pipeline;
+    const int m_fd;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<Command> m_queue;
+    // Seeks queued or under way.
+    int m_seeks = 0;
+};
+
+PipelineWorker* PipelineWorker::Start(GstElement* pipeline, int fd)
+{
+    PipelineWorker* worker = new PipelineWorker(pipeline, fd);
+    try
+    {
+        std::thread(&PipelineWorker::Run, worker).detach();
+    }
+    catch ( const std::system_error& e )
+    {
+        wxLogDebug("No thread for the pipeline: %s", e.what());
+        worker->Drop();
+        delete worker;
+        return nullptr;
+    }
+    return worker;
+}
+
+void PipelineWorker::Post(const Command& command)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if ( command.kind == Kind::Seek )
+    {
+        if ( !m_queue.empty() && m_queue.back().kind == Kind::Seek )
+        {
+            m_queue.back().ms = command.ms;
+            return;
+        }
+        ++m_seeks;
+    }
+    m_queue.push_back(command);
+    m_wake.notify_one();
+}
+
+void PipelineWorker::SetState(GstState state)
+{
+    Post(Command{Kind::State, state, 0});
+}
+
+void PipelineWorker::Seek(gint64 ms)
+{
+    Post(Command{Kind::Seek, GST_STATE_VOID_PENDING, ms});
+}
+
+bool PipelineWorker::Seeking()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_seeks > 0;
+}
+
+void PipelineWorker::TearDown()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_queue.clear();
+    m_seeks = 0;
+    m_queue.push_back(Command{Kind::TearDown, GST_STATE_NULL, 0});
+    m_wake.notify_one();
+}
+
+void PipelineWorker::Drop()
+{
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    gst_object_unref(m_pipeline);
+    // Only once the pipeline is down can nothing read it any more.
+    if ( m_fd >= 0 )
+        close(m_fd);
+}
+
+void PipelineWorker::Run()
+{
+    for ( ;; )
+    {
+        Command command;
+        {
+            std::unique_lock<std::mutex> hold(m_lock);
+            m_wake.wait(hold, [this] { return !m_queue.empty(); });
+            command = m_queue.front();
+            m_queue.pop_front();
+        }
+        switch ( command.kind )
+        {
+            case Kind::State:
+            {
+                gst_element_set_state(m_pipeline, command.state);
+                // When the pipeline already rests in the state asked for, no
+                // state change follows; this message settles the request all
+                // the same.
+                GstBus* bus = gst_element_get_bus(m_pipeline);
+                gst_bus_post(bus, gst_message_new_application(
+                                      GST_OBJECT(m_pipeline),
+                                      gst_structure_new_empty(kSyncMessage)));
+                gst_object_unref(bus);
+                break;
+            }
+
+            case Kind::Seek:
+            {
+                if ( gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
+                                             GstSeekFlags(GST_SEEK_FLAG_FLUSH |
+                                                          GST_SEEK_FLAG_ACCURATE),
+                                             command.ms * GST_MSECOND) )
+                    gst_element_get_state(m_pipeline, nullptr, nullptr, kSeekTimeout);
+                std::lock_guard<std::mutex> hold(m_lock);
+                if ( m_seeks > 0 )
+                    --m_seeks;
+                break;
+            }
+
+            case Kind::TearDown:
+                Drop();
+                delete this;
+                return;
+        }
+    }
 }
 }
 
@@ -268,28 +513,31 @@ public:
 
 private:
     // The user's last request whose notification is still owed.
-    enum class Request { None, Play, Pause, Stop };
+    enum class Request { None, Play, Pause };
 
     static gboolean BusCallback(GstBus* bus, GstMessage* msg, gpointer self);
     void OnBusMessage(GstMessage* msg);
     void SettleRequest();
+    void RestAtStart();
     void EndOfFile();
     void Unload();
-    void DropBusMessages();
     bool Ask(GstState state, Request request);
 
+    // Whether GStreamer started and has a playbin to make.
+    bool m_ready = false;
+    // The stream being played, made afresh by each Load and handed to its
+    // worker to be torn down by Unload: the window never waits for a read.
+    // m_pipeline is the worker's, borrowed for what does not wait.
     GstElement* m_pipeline = nullptr;
+    PipelineWorker* m_worker = nullptr;
     guint m_watch = 0;
-    // The file being played, held open from Load to Unload; GStreamer reads
-    // it through its descriptor name.
-    int m_fd = -1;
-    // The pipeline has left NULL since the last Unload.
-    bool m_active = false;
     bool m_loaded = false;
     // Loaded but stopped: the pipeline rests prerolled in PAUSED at the
     // start, so a later Play starts at once.
     bool m_stopped = true;
     gint64 m_stoppedPos = 0;
+    // Where the last Play or Pause sends the pipeline.
+    GstState m_target = GST_STATE_PAUSED;
     gint64 m_duration = 0;
     // The length came from the stream's header or from a scan of every
     // frame; no later estimate replaces it.
@@ -305,21 +553,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(KivGstMediaBackend, wxMediaBackend);
 
 KivGstMediaBackend::~KivGstMediaBackend()
 {
-    if ( m_pipeline )
-    {
-        // Removing the watch on the GUI thread guarantees no later callback.
-        GstBus* bus = gst_element_get_bus(m_pipeline);
-        if ( m_watch )
-            gst_bus_remove_watch(bus);
-        m_watch = 0;
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        gst_bus_set_flushing(bus, TRUE);
-        gst_object_unref(bus);
-        gst_object_unref(m_pipeline);
-        m_pipeline = nullptr;
-    }
-    if ( m_fd >= 0 )
-        close(m_fd);
+    Unload();
 }
 
 bool KivGstMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent,
@@ -337,24 +571,14 @@ bool KivGstMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent,
         return false;
     }
 
-    m_pipeline = gst_element_factory_make("playbin", nullptr);
-    if ( !m_pipeline )
+    GstElementFactory* playbin = gst_element_factory_find("playbin");
+    if ( !playbin )
     {
         wxLogDebug("GStreamer has no playbin");
         return false;
     }
-    gst_object_ref_sink(m_pipeline);
-
-    if ( GstElement* videoSink = gst_element_factory_make("fakesink", nullptr) )
-        g_object_set(m_pipeline, "video-sink", videoSink, nullptr);
-    g_object_set(m_pipeline, "flags", kPlayFlagAudio | kPlayFlagSoftVolume,
-                 nullptr);
-
-    // The watch runs on the default main context, which the GTK main loop
-    // dispatches: every notification is raised on the GUI thread.
-    GstBus* bus = gst_element_get_bus(m_pipeline);
-    m_watch = gst_bus_add_watch(bus, &KivGstMediaBackend::BusCallback, this);
-    gst_object_unref(bus);
+    gst_object_unref(playbin);
+    m_ready = true;
 
     if ( !ctrl->wxControl::Create(parent, id, pos, size, style | wxNO_BORDER,
                                   validator, name) )
@@ -363,68 +587,87 @@ bool KivGstMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent,
     return true;
 }
 
-void KivGstMediaBackend::DropBusMessages()
-{
-    GstBus* bus = gst_element_get_bus(m_pipeline);
-    gst_bus_set_flushing(bus, TRUE);
-    gst_bus_set_flushing(bus, FALSE);
-    gst_object_unref(bus);
-}
-
 void KivGstMediaBackend::Unload()
 {
     m_request = Request::None;
     m_loaded = false;
     m_stopped = true;
     m_stoppedPos = 0;
+    m_target = GST_STATE_PAUSED;
     m_duration = 0;
     m_durationKnown = false;
     m_lastPos = 0;
-    if ( m_pipeline && m_active )
+    if ( m_watch )
     {
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        // Whatever the old stream still had to say is stale now.
-        DropBusMessages();
-        m_active = false;
+        // Removed on the GUI thread, which runs the watch: nothing of the old
+        // stream is heard after this.
+        GstBus* bus = gst_element_get_bus(m_pipeline);
+        gst_bus_remove_watch(bus);
+        gst_object_unref(bus);
+        m_watch = 0;
     }
-    // Only once the pipeline is down can nothing read it any more.
-    if ( m_fd >= 0 )
-    {
-        close(m_fd);
-        m_fd = -1;
-    }
+    if ( m_worker )
+        m_worker->TearDown();
+    m_worker = nullptr;
+    m_pipeline = nullptr;
 }
 
 bool KivGstMediaBackend::Load(const wxString& fileName)
 {
     Unload();
-    if ( !m_pipeline || fileName.empty() )
+    if ( !m_ready || fileName.empty() )
         return false;
+    const Clock::time_point deadline = Clock::now() + kLoadTimeout;
 
     // The path's own bytes, as the file system has them; never a URI.
     const wxCharBuffer fnBytes = wxConvFileName->cWX2MB(fileName);
     if ( !fnBytes.data() || !*fnBytes.data() )
         return false;
-    m_fd = OpenRegularFile(fnBytes.data(), fileName);
-    if ( m_fd < 0 )
+    const int fd = OpenRegularFile(fnBytes.data(), fileName);
+    if ( fd < 0 )
         return false;
     GError* error = nullptr;
-    gchar* uri = gst_filename_to_uri(DescriptorPath(m_fd).data(), &error);
+    gchar* uri = gst_filename_to_uri(DescriptorPath(fd).data(), &error);
     if ( !uri )
     {
         wxLogDebug("No URI for \"%s\": %s", fileName,
                    error ? error->message : "unknown reason");
         g_clear_error(&error);
-        Unload();
+        close(fd);
         return false;
     }
-    g_object_set(m_pipeline, "uri", uri, "volume", m_volume, nullptr);
-    g_free(uri);
 
-    m_active = true;
+    // A playbin of its own for each file: the one before may still wait for
+    // a read, and is torn down without us.
+    GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
+    if ( !pipeline )
+    {
+        wxLogDebug("GStreamer could not make a playbin");
+        g_free(uri);
+        close(fd);
+        return false;
+    }
+    gst_object_ref_sink(pipeline);
+    if ( GstElement* videoSink = gst_element_factory_make("fakesink", nullptr) )
+        g_object_set(pipeline, "video-sink", videoSink, nullptr);
+    g_object_set(pipeline, "flags", kPlayFlagAudio | kPlayFlagSoftVolume,
+                 "uri", uri, "volume", m_volume, nullptr);
+    g_free(uri);
+    m_worker = PipelineWorker::Start(pipeline, fd);
+    if ( !m_worker )
+        return false;
+    m_pipeline = pipeline;
+
+    // The change to PAUSED returns at once, a stalled read or not: the
+    // preroll runs on the streaming threads, and only this wait is bounded.
     GstStateChangeReturn ret = gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
     if ( ret != GST_STATE_CHANGE_FAILURE )
-        ret = gst_element_get_state(m_pipeline, nullptr, nullptr, kLoadTimeout);
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            deadline - Clock::now());
+        ret = gst_element_get_state(m_pipeline, nullptr, nullptr,
+                                    GstClockTime(std::max<gint64>(left.count(), 0)));
+    }
 
     // The preroll's messages: a reason to refuse, and the stream's bit rate
     // for a length the stream itself does not state.
@@ -447,12 +690,12 @@ bool KivGstMediaBackend::Load(const wxString& fileName)
         }
         gst_message_unref(msg);
     }
-    gst_object_unref(bus);
 
     const bool prerolled = ret == GST_STATE_CHANGE_SUCCESS ||
                            ret == GST_STATE_CHANGE_NO_PREROLL;
     if ( !prerolled || errorMsg )
     {
+        gst_object_unref(bus);
         GError* why = nullptr;
         if ( errorMsg )
         {
@@ -474,7 +717,8 @@ bool KivGstMediaBackend::Load(const wxString& fileName)
         m_duration = duration / GST_MSECOND;
         m_durationKnown = true;
     }
-    else if ( ScanMpegLength(m_fd, &m_duration) )
+    else if ( MeasureMpegLength(fd, std::min(deadline, Clock::now() + kScanBudget),
+                                &m_duration) )
     {
         // An mp3 without a header that gives its length: the parser would
         // guess from the first frames' rate, which a variable-rate file
@@ -490,8 +734,14 @@ bool KivGstMediaBackend::Load(const wxString& fileName)
         m_duration = gint64(guint64(bytes) * 8000 / bitrate);
     }
 
+    // The watch runs on the default main context, which the GTK main loop
+    // dispatches: every notification is raised on the GUI thread.
+    m_watch = gst_bus_add_watch(bus, &KivGstMediaBackend::BusCallback, this);
+    gst_object_unref(bus);
+
     m_loaded = true;
     m_stopped = true;
+    m_target = GST_STATE_PAUSED;
     NotifyMovieLoaded();
     return true;
 }
@@ -500,16 +750,9 @@ bool KivGstMediaBackend::Ask(GstState state, Request request)
 {
     if ( !m_loaded )
         return false;
-    if ( gst_element_set_state(m_pipeline, state) == GST_STATE_CHANGE_FAILURE )
-        return false;
     m_request = request;
-    // When the pipeline already rests in the state asked for, no state change
-    // follows; this message settles the request through the bus all the same.
-    GstBus* bus = gst_element_get_bus(m_pipeline);
-    gst_bus_post(bus, gst_message_new_application(
-                          GST_OBJECT(m_pipeline),
-                          gst_structure_new_empty(kSyncMessage)));
-    gst_object_unref(bus);
+    m_target = state;
+    m_worker->SetState(state);
     return true;
 }
 
@@ -529,15 +772,26 @@ bool KivGstMediaBackend::Pause()
     return true;
 }
 
-bool KivGstMediaBackend::Stop()
+void KivGstMediaBackend::RestAtStart()
 {
-    if ( !Ask(GST_STATE_PAUSED, Request::Stop) )
-        return false;
-    gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
-                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0);
     m_stopped = true;
     m_stoppedPos = 0;
     m_lastPos = 0;
+    m_target = GST_STATE_PAUSED;
+    m_worker->SetState(GST_STATE_PAUSED);
+    m_worker->Seek(0);
+}
+
+bool KivGstMediaBackend::Stop()
+{
+    if ( !m_loaded )
+        return false;
+    // Stopped is where the stream stands for the caller from now on, even
+    // while the pipeline still waits for a read to get there; no request is
+    // owed any more.
+    m_request = Request::None;
+    RestAtStart();
+    QueueStopEvent();
     return true;
 }
 
@@ -550,12 +804,8 @@ bool KivGstMediaBackend::SetPosition(wxLongLong where)
         ms = 0;
     if ( ms > G_MAXINT64 / GST_MSECOND )
         ms = G_MAXINT64 / GST_MSECOND;
-    if ( !gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
-                                  GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                  ms * GST_MSECOND) )
-        return false;
-    // Wait for the re-preroll so that Tell answers the new place at once.
-    gst_element_get_state(m_pipeline, nullptr, nullptr, kSeekTimeout);
+    // Tell answers the new place until the pipeline has got there.
+    m_worker->Seek(ms);
     m_lastPos = ms;
     if ( m_stopped )
         m_stoppedPos = ms;
@@ -568,6 +818,8 @@ wxLongLong KivGstMediaBackend::GetPosition()
         return 0;
     if ( m_stopped )
         return m_stoppedPos;
+    if ( m_worker->Seeking() )
+        return m_lastPos;
     gint64 pos = 0;
     if ( gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &pos) && pos >= 0 )
         m_lastPos = pos / GST_MSECOND;
@@ -593,13 +845,9 @@ wxMediaState KivGstMediaBackend::GetState()
 {
     if ( !m_loaded || m_stopped )
         return wxMEDIASTATE_STOPPED;
-    GstState current = GST_STATE_NULL;
-    GstState pending = GST_STATE_VOID_PENDING;
-    gst_element_get_state(m_pipeline, &current, &pending, 0);
-    // Report where the pipeline is heading: Play and Pause take effect at once
-    // from the caller's point of view.
-    const GstState target = pending != GST_STATE_VOID_PENDING ? pending : current;
-    return target == GST_STATE_PLAYING ? wxMEDIASTATE_PLAYING : wxMEDIASTATE_PAUSED;
+    // Where the pipeline is heading: Play and Pause take effect at once from
+    // the caller's point of view.
+    return m_target == GST_STATE_PLAYING ? wxMEDIASTATE_PLAYING : wxMEDIASTATE_PAUSED;
 }
 
 double KivGstMediaBackend::GetVolume()
@@ -686,7 +934,6 @@ void KivGstMediaBackend::SettleRequest()
     {
         case Request::Play:  QueuePlayEvent();  break;
         case Request::Pause: QueuePauseEvent(); break;
-        case Request::Stop:  QueueStopEvent();  break;
         case Request::None:  break;
     }
 }
@@ -697,13 +944,8 @@ void KivGstMediaBackend::EndOfFile()
     m_request = Request::None;
     if ( m_stopped )
         return;
-    m_stopped = true;
-    m_stoppedPos = 0;
-    m_lastPos = 0;
     // Rest at the start, prerolled, as after Stop.
-    gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
-    gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME,
-                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0);
+    RestAtStart();
     QueueStopEvent();
     QueueFinishEvent();
 }

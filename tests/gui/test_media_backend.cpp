@@ -2,6 +2,7 @@
 // for the test, the real event loop, and the notifications as the player
 // receives them.
 #include "platform/KivMedia.h"
+#include "support/KivStallingShare.h"
 #include "support/KivTestSupport.h"
 
 #include <wx/filefn.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -395,5 +397,224 @@ TEST_F(MediaBackendTest, DestroyingTheControlEndsEverything)
         EXPECT_FALSE(KivWaitFor([&] { return !m_events.empty(); }, 1000))
             << "late " << EventName(m_events.front());
     }
+}
+
+// What a blocked read may cost the window: nothing, apart from one load bound
+// for a file that cannot even preroll.
+const long LoadBoundMs = 3500;
+
+TEST_F(MediaBackendTest, AFileWhoseReadsStallCostsTheLoadBoundOnce)
+{
+    KivStallingShare share(KivMakeHighRateMp3(m_dir, "stalling.mp3", 5.0), "share");
+    ASSERT_TRUE(share.Mounted()) << share.Problem();
+    const wxString good = Mp3("good.mp3", 5.0);
+    share.Stall(true);
+
+    KivLoopWatch watch;
+    EXPECT_FALSE(m_ctrl->Load(share.Path()));
+    EXPECT_GE(share.StallsBegun(), 1) << "the preroll never read";
+    const std::vector<long> gaps = watch.LongGaps();
+    ASSERT_EQ(gaps.size(), 1u) << watch.Describe();
+    EXPECT_LE(gaps[0], LoadBoundMs);
+
+    // Its pipeline still waits for the read; the next file does not wait
+    // for it.
+    watch.Reset();
+    LoadGood(good);
+    PlayAndWait();
+    EXPECT_TRUE(watch.LongGaps().empty()) << watch.Describe();
+
+    // Once its read returns, the refused stream says nothing.
+    share.Stall(false);
+    EXPECT_TRUE(NothingMoreArrives());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"LOADED", "PLAY"}));
+}
+
+TEST_F(MediaBackendTest, WhileAPlayingStreamStallsNothingWaits)
+{
+    KivStallingShare share(KivMakeHighRateMp3(m_dir, "stalling.mp3", 20.0), "share");
+    ASSERT_TRUE(share.Mounted()) << share.Problem();
+    const wxString other = Mp3("other.mp3", 5.0);
+
+    enum Action { Pause, Seek, Stop, SeekThenPauseThenPlay, LoadOther, Destroy };
+    struct Case { const char* label; Action action; };
+    const Case cases[] = {
+        {"Pause", Pause},
+        {"Seek", Seek},
+        {"Stop", Stop},
+        {"Seek, Pause, Play", SeekThenPauseThenPlay},
+        {"Load another file", LoadOther},
+        {"destroy the control", Destroy},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        if ( !m_ctrl )
+        {
+            m_ctrl = new wxMediaCtrl;
+            ASSERT_TRUE(m_ctrl->Create(m_frame, wxID_ANY, wxEmptyString,
+                                       wxDefaultPosition, wxSize(0, 0), 0,
+                                       KivMediaBackendName()));
+        }
+        LoadGood(share.Path());
+        PlayAndWait();
+        ASSERT_TRUE(share.StallNextRead()) << "no read of the playing stream stalled";
+        m_events.clear();
+
+        KivLoopWatch watch;
+        switch ( c.action )
+        {
+            case Pause:
+                ASSERT_TRUE(m_ctrl->Pause());
+                EXPECT_EQ(m_ctrl->GetState(), wxMEDIASTATE_PAUSED);
+                break;
+            case Seek:
+                EXPECT_EQ(m_ctrl->Seek(3000, wxFromStart), 3000);
+                EXPECT_EQ(m_ctrl->Tell(), 3000);
+                break;
+            case Stop:
+                ASSERT_TRUE(m_ctrl->Stop());
+                EXPECT_TRUE(WaitForEvent(wxEVT_MEDIA_STOP));
+                EXPECT_EQ(m_ctrl->GetState(), wxMEDIASTATE_STOPPED);
+                EXPECT_EQ(m_ctrl->Tell(), 0);
+                break;
+            case SeekThenPauseThenPlay:
+                // The seek waits for the read with the pipeline's state lock
+                // held: neither state change may wait behind it here.
+                EXPECT_EQ(m_ctrl->Seek(3000, wxFromStart), 3000);
+                ASSERT_TRUE(m_ctrl->Pause());
+                EXPECT_EQ(m_ctrl->GetState(), wxMEDIASTATE_PAUSED);
+                ASSERT_TRUE(m_ctrl->Play());
+                EXPECT_EQ(m_ctrl->GetState(), wxMEDIASTATE_PLAYING);
+                break;
+            case LoadOther:
+                LoadGood(other);
+                PlayAndWait();
+                m_events.clear();
+                break;
+            case Destroy:
+                m_ctrl->Destroy();
+                m_ctrl = nullptr;
+                break;
+        }
+        if ( m_ctrl )
+        {
+            // What the player's timer asks once a second answers as well.
+            m_ctrl->Tell();
+            m_ctrl->Length();
+            m_ctrl->GetState();
+            EXPECT_TRUE(m_ctrl->SetVolume(0.5));
+            EXPECT_DOUBLE_EQ(m_ctrl->GetVolume(), 0.5);
+        }
+        // Time for anything that would wait to show.
+        NothingMoreArrives();
+        EXPECT_TRUE(watch.LongGaps().empty()) << watch.Describe();
+
+        // Once the read returns, the stream does what was asked of it, and a
+        // stream given up says nothing.
+        share.Stall(false);
+        switch ( c.action )
+        {
+            case Pause:
+                EXPECT_TRUE(WaitForEvent(wxEVT_MEDIA_PAUSE));
+                EXPECT_EQ(m_ctrl->GetState(), wxMEDIASTATE_PAUSED);
+                break;
+            case Seek:
+                EXPECT_TRUE(KivWaitFor([&] { return m_ctrl->Tell() > 3100; }, EventTimeoutMs))
+                    << m_ctrl->Tell();
+                break;
+            case SeekThenPauseThenPlay:
+                EXPECT_TRUE(WaitForEvent(wxEVT_MEDIA_PLAY));
+                EXPECT_TRUE(KivWaitFor([&] { return m_ctrl->Tell() > 3100; }, EventTimeoutMs))
+                    << m_ctrl->Tell();
+                break;
+            case Stop:
+                EXPECT_TRUE(NothingMoreArrives());
+                EXPECT_EQ(Names(), std::vector<std::string>{"STOP"});
+                EXPECT_EQ(m_ctrl->GetState(), wxMEDIASTATE_STOPPED);
+                EXPECT_EQ(m_ctrl->Tell(), 0);
+                break;
+            case LoadOther:
+            case Destroy:
+                EXPECT_TRUE(NothingMoreArrives());
+                EXPECT_TRUE(m_events.empty()) << "late " << EventName(m_events.front());
+                break;
+        }
+    }
+}
+
+TEST_F(MediaBackendTest, ALengthScanWhoseReadsStallGivesWayToTheEstimate)
+{
+    // No header states the length, so Load measures it over every frame;
+    // the preroll reads the start and the end of the file, the scan all of it.
+    const wxString source = KivMakeHighRateMp3(m_dir, "no header.mp3", 20.0, false);
+    const off_t size = static_cast<off_t>(KivReadBytes(source).size());
+    KivStallingShare share(source, "share", 256 * 1024, size - 16 * 1024);
+    ASSERT_TRUE(share.Mounted()) << share.Problem();
+    share.Stall(true);
+
+    KivLoopWatch watch;
+    ASSERT_TRUE(m_ctrl->Load(share.Path()));
+    EXPECT_GE(share.StallsBegun(), 1) << "the scan never met the stall";
+    const std::vector<long> gaps = watch.LongGaps();
+    EXPECT_LE(gaps.size(), 1u) << watch.Describe();
+    for ( long gap : gaps )
+        EXPECT_LE(gap, LoadBoundMs);
+    ASSERT_TRUE(WaitForEvent(wxEVT_MEDIA_LOADED));
+    // A constant rate: size over rate is the length.
+    EXPECT_NEAR(static_cast<double>(m_lengthAtLoaded), 20000.0, 500.0);
+
+    watch.Reset();
+    PlayAndWait();
+    ASSERT_TRUE(m_ctrl->Stop());
+    EXPECT_TRUE(WaitForEvent(wxEVT_MEDIA_STOP));
+    EXPECT_TRUE(watch.LongGaps().empty()) << watch.Describe();
+}
+
+namespace
+{
+size_t EntriesIn(const char* folder)
+{
+    size_t count = 0;
+    if ( DIR* dir = opendir(folder) )
+    {
+        while ( const dirent* entry = readdir(dir) )
+            if ( entry->d_name[0] != '.' )
+                ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// Less the one the count itself opens.
+size_t OpenDescriptors() { return EntriesIn("/proc/self/fd") - 1; }
+size_t Threads() { return EntriesIn("/proc/self/task"); }
+}
+
+TEST_F(MediaBackendTest, FilesPlayedBackToBackLeaveNoThreadOrDescriptorBehind)
+{
+    const wxString paths[] = {Mp3("a.mp3", 2.0), Mp3("b.mp3", 2.0)};
+    const size_t descriptors = OpenDescriptors();
+    auto playSome = [&](int files) {
+        for ( int i = 0; i < files; ++i )
+        {
+            LoadGood(paths[i % 2]);
+            ASSERT_TRUE(m_ctrl->Play());
+        }
+        // A refusal unloads: no stream is left.
+        EXPECT_FALSE(m_ctrl->Load(m_dir + "/gone.mp3"));
+    };
+    // Each file's pipeline goes down on a thread of its own, which closes
+    // the file last of all and then ends.
+    playSome(10);
+    ASSERT_TRUE(KivWaitFor([&] { return OpenDescriptors() <= descriptors; }, EventTimeoutMs))
+        << OpenDescriptors() << " descriptors open, " << descriptors << " before";
+    const size_t threads = Threads();
+
+    playSome(320);
+    EXPECT_TRUE(KivWaitFor([&] {
+        return OpenDescriptors() <= descriptors && Threads() <= threads + 2;
+    }, 2 * EventTimeoutMs)) << OpenDescriptors() << " descriptors open, " << descriptors
+                            << " before; " << Threads() << " threads, " << threads << " before";
 }
 }

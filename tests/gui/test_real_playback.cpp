@@ -1,14 +1,18 @@
 // The player on our GStreamer back end with real mp3 files made for the test:
 // what the user hears and sees from activating a row to the end of the list.
 #include "KivDlgTestAccess.h"
+#include "KivStallingShare.h"
 #include "KivTestSupport.h"
 #include "platform/KivMedia.h"
 
 #include <wx/filename.h>
+#include <wx/utils.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +48,15 @@ protected:
         activated.m_itemIndex = row;
         activated.SetEventObject(P().List());
         P().List()->GetEventHandler()->ProcessEvent(activated);
+    }
+
+    // Through the event loop, as a double click comes.
+    void QueueActivate(long row)
+    {
+        wxListEvent* activated = new wxListEvent(wxEVT_LIST_ITEM_ACTIVATED, ID_LIBRARYLIST);
+        activated->m_itemIndex = row;
+        activated->SetEventObject(P().List());
+        wxQueueEvent(P().List()->GetEventHandler(), activated);
     }
 
     bool PlayingNamed(const wxString& name)
@@ -283,4 +296,194 @@ TEST_F(RealPlaybackTest, ARunOfMissingFilesEndsOnTheFileThatPlaysOrStops)
             EXPECT_EQ(P().Media()->GetState(), wxMEDIASTATE_STOPPED);
         }
     }
+}
+
+namespace
+{
+// Apart from one load bound (3 s) for a file that cannot preroll, the window
+// never waits for a read.
+const long LoadBoundMs = 3500;
+}
+
+TEST_F(RealPlaybackTest, AFileWhoseReadsStallCostsTheLoadBoundOnceThenTheNextRowPlays)
+{
+    KivStallingShare share(KivMakeHighRateMp3(KivTempDir(), "stalling.mp3", 5.0), "tunes");
+    ASSERT_TRUE(share.Mounted()) << share.Problem();
+    share.Stall(true);
+    const wxString good = Mp3("good.mp3", 5.0);
+    Add(share.Path());
+    Add(good);
+
+    KivLoopWatch watch;
+    QueueActivate(0);
+    ASSERT_TRUE(PlayingNamed("good")) << dialog->GetTitle();
+    const std::vector<long> gaps = watch.LongGaps();
+    ASSERT_EQ(gaps.size(), 1u) << watch.Describe();
+    EXPECT_LE(gaps[0], LoadBoundMs);
+    EXPECT_EQ(P().CurrentRow(), 1);
+    EXPECT_EQ(P().History(), std::list<wxString>{good});
+}
+
+TEST_F(RealPlaybackTest, TheWindowAnswersWhileThePlayingStreamStalls)
+{
+    KivStallingShare share(KivMakeHighRateMp3(KivTempDir(), "stalling.mp3", 20.0), "tunes");
+    ASSERT_TRUE(share.Mounted()) << share.Problem();
+    const wxString good = Mp3("good.mp3", 5.0);
+    // Counted apart from the test's frame: the dialog may tick once more on
+    // its way out.
+    std::shared_ptr<int> ticks = std::make_shared<int>(0);
+    dialog->Bind(wxEVT_TIMER, [ticks](wxTimerEvent& e) { ++*ticks; e.Skip(); }, ID_PLAYTIMER);
+
+    enum Command { Ticks, Next, Stop, StopThenPlay, PauseThenPlay, SeekThenPause, Previous, Close };
+    struct Case { const char* label; Command command; };
+    const Case cases[] = {
+        {"the timer ticks on", Ticks},
+        {"Next", Next},
+        {"Stop", Stop},
+        {"Stop, then Play", StopThenPlay},
+        {"Pause, then Play", PauseThenPlay},
+        {"a seek, then Pause", SeekThenPause},
+        {"Previous", Previous},
+        {"closing the window", Close},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.label);
+        P().List()->DeleteAllItems();
+        P().History().clear();
+        P().CurrentRow() = -1;
+        Add(share.Path());
+        Add(good);
+        Activate(0);
+        ASSERT_TRUE(PlayingNamed("stalling")) << dialog->GetTitle();
+        ASSERT_TRUE(share.StallNextRead()) << "no read of the playing stream stalled";
+
+        KivLoopWatch watch;
+        switch ( c.command )
+        {
+            case Ticks:
+                break;
+            case Next:
+                P().Click(ID_NEXTBUTTON);
+                EXPECT_TRUE(PlayingNamed("good")) << dialog->GetTitle();
+                EXPECT_EQ(P().CurrentRow(), 1);
+                break;
+            case Stop:
+                P().Click(ID_STOPBUTTON);
+                EXPECT_TRUE(KivWaitFor([&] { return !P().Playing(); }));
+                EXPECT_FALSE(P().ShowsPauseFaces());
+                EXPECT_EQ(P().Media()->GetState(), wxMEDIASTATE_STOPPED);
+                EXPECT_TRUE(P().Selected().empty());
+                break;
+            case StopThenPlay:
+                P().Click(ID_STOPBUTTON);
+                EXPECT_TRUE(KivWaitFor([&] { return !P().Playing(); }));
+                P().Click(ID_PLAYBUTTON);
+                EXPECT_TRUE(PlayingNamed("good")) << dialog->GetTitle();
+                break;
+            case PauseThenPlay:
+                P().Click(ID_PLAYBUTTON);
+                EXPECT_FALSE(P().Playing());
+                EXPECT_EQ(P().Media()->GetState(), wxMEDIASTATE_PAUSED);
+                P().Click(ID_PLAYBUTTON);
+                EXPECT_TRUE(P().Playing());
+                EXPECT_EQ(P().Media()->GetState(), wxMEDIASTATE_PLAYING);
+                EXPECT_TRUE(P().ShowsPauseFaces());
+                break;
+            case SeekThenPause:
+                P().PositionSlider()->SetValue(10);
+                Scroll(P().PositionSlider());
+                EXPECT_EQ(P().Media()->Tell(), 10000);
+                P().Click(ID_PLAYBUTTON);
+                EXPECT_EQ(P().Media()->GetState(), wxMEDIASTATE_PAUSED);
+                break;
+            case Previous:
+                // The stalled file is the whole history: the row above row 0
+                // is the last one.
+                P().Click(ID_PREVIOUSBUTTON);
+                EXPECT_TRUE(PlayingNamed("good")) << dialog->GetTitle();
+                break;
+            case Close:
+            {
+                wxString appData;
+                ASSERT_TRUE(wxGetEnv("APPDATA", &appData));
+                const wxString settings = appData + "/VEMO/settings.vemo";
+                const auto closing = std::chrono::steady_clock::now();
+                KivClosePlayer(dialog);
+                EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+                EXPECT_EQ(KivReadBytes(settings),
+                          "0\n" + KivBytesOf(share.Path()) + "\n" + KivBytesOf(good) + "\n");
+                break;
+            }
+        }
+        if ( dialog )
+        {
+            // A tick runs the timer's queries on whatever plays now.
+            const int seen = *ticks;
+            EXPECT_TRUE(KivWaitFor([&] { return *ticks > seen; }, 3000));
+        }
+        EXPECT_TRUE(watch.LongGaps().empty()) << watch.Describe();
+        share.Stall(false);
+    }
+}
+
+TEST(StalledProgram, ClosingWhileAReadStallsSavesTheSettingsAndEnds)
+{
+    wxString program;
+    if ( !wxGetEnv("VEMO_PROGRAM", &program) || program.empty() )
+        GTEST_SKIP() << "VEMO_PROGRAM is not set";
+    KivStallingShare share(KivMakeHighRateMp3(KivTempDir(), "stalling.mp3", 20.0), "tunes");
+    ASSERT_TRUE(share.Mounted()) << share.Problem();
+    const wxString appData = KivTempDir();
+    ASSERT_TRUE(wxFileName::Mkdir(appData + "/VEMO"));
+    const wxString settings = appData + "/VEMO/settings.vemo";
+    const std::string saved = "0\n" + KivBytesOf(share.Path()) + "\n";
+    KivWriteBytes(settings, saved);
+    const wxString errors = appData + "/stderr.txt";
+
+    wxArrayString argv;
+    argv.Add(program);
+    long pid;
+    {
+        KivEnvOverride setting("APPDATA", &appData);
+        pid = KivSpawn(argv, errors);
+    }
+    ASSERT_GT(pid, 0);
+    unsigned long window = 0;
+    auto titled = [&](const wxString& title) {
+        return KivWaitFor([&] {
+            const std::vector<unsigned long> found = KivFindWindows(title);
+            if ( !found.empty() )
+                window = found.front();
+            return !found.empty();
+        }, 20000);
+    };
+    if ( !titled("VEMO") )
+    {
+        KivWaitExit(pid, 0);
+        FAIL() << "the program showed no window titled VEMO";
+    }
+    // Its play/pause key starts the first row. (The hot key may belong to
+    // this process still: keys go to the focused window instead.)
+    KivXdo({"windowfocus", "--sync", wxString::Format("%lu", window)});
+    KivXdo({"key", "x"});
+    if ( !titled("VEMO - tunes - stalling") )
+    {
+        KivWaitExit(pid, 0);
+        FAIL() << "the program did not play the file on the share";
+    }
+    if ( !share.StallNextRead() )
+    {
+        KivWaitExit(pid, 0);
+        FAIL() << "no read of the playing stream stalled";
+    }
+
+    // The window manager's close: the settings are written and the process
+    // is gone within a second, with its pipeline still waiting for the read.
+    KivSendDeleteWindow(window);
+    EXPECT_EQ(KivWaitExit(pid, 1000), 0) << KivReadBytes(errors);
+    EXPECT_EQ(KivReadBytes(settings), saved);
+    const std::string said = KivReadBytes(errors);
+    EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
+    EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
 }
