@@ -4,6 +4,7 @@
 // tells the truth and a length that is right at once. Elsewhere (wxMSW) the
 // library's Windows Media Player back end serves.
 #include "platform/KivMedia.h"
+#include "player/files/KivRegularFile.h"
 
 #include <wx/mediactrl.h>
 
@@ -81,39 +82,26 @@ const char* const kSyncMessage = "kiv-media-sync";
 // on request (WXTRACE=kivmedia), so a long run of them costs no output.
 const char* const kTrace = "kivmedia";
 
-// Opens a file to play without ever waiting: a FIFO, a socket, a device or a
-// folder is refused, and so is anything that is not a regular file by the time
-// it is open. Returns the descriptor or -1.
+// Opens a file to play without ever waiting (the rule the playlists and the
+// settings file are read by): a FIFO, a socket, a device or a folder is
+// refused, and so is anything that is not a regular file by the time it is
+// open. Returns the descriptor or -1.
 int OpenRegularFile(const char* path, const wxString& fileName)
 {
-    // The cheap test first: most refusals are files that are gone, and a
-    // device is better not opened at all.
-    struct stat st;
-    if ( stat(path, &st) != 0 )
+    int fd = -1;
+    int error = 0;
+    switch ( KivOpenRegularFile(path, fd, error) )
     {
-        wxLogTrace(kTrace, "Cannot play \"%s\": %s", fileName, strerror(errno));
-        return -1;
-    }
-    if ( !S_ISREG(st.st_mode) )
-    {
+    case KivOpenResult::Opened:
+        return fd;
+    case KivOpenResult::NotRegular:
         wxLogTrace(kTrace, "Cannot play \"%s\": not a regular file", fileName);
-        return -1;
+        break;
+    case KivOpenResult::Failed:
+        wxLogTrace(kTrace, "Cannot play \"%s\": %s", fileName, strerror(error));
+        break;
     }
-    // The path may have changed since: O_NONBLOCK keeps a FIFO put in its
-    // place from waiting on a writer, and fstat judges what was opened.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if ( fd < 0 )
-    {
-        wxLogTrace(kTrace, "Cannot play \"%s\": %s", fileName, strerror(errno));
-        return -1;
-    }
-    if ( fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) )
-    {
-        wxLogTrace(kTrace, "Cannot play \"%s\": not a regular file", fileName);
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return -1;
 }
 
 // The name under which GStreamer reads the file we hold open. Opening it

@@ -406,7 +406,7 @@ const long LoadBoundMs = 3500;
 TEST_F(MediaBackendTest, AFileWhoseReadsStallCostsTheLoadBoundOnce)
 {
     KivStallingShare share(KivMakeHighRateMp3(m_dir, "stalling.mp3", 5.0), "share");
-    ASSERT_TRUE(share.Mounted()) << share.Problem();
+    KIV_REQUIRE_STALLING_SHARE(share);
     const wxString good = Mp3("good.mp3", 5.0);
     share.Stall(true);
 
@@ -433,7 +433,7 @@ TEST_F(MediaBackendTest, AFileWhoseReadsStallCostsTheLoadBoundOnce)
 TEST_F(MediaBackendTest, WhileAPlayingStreamStallsNothingWaits)
 {
     KivStallingShare share(KivMakeHighRateMp3(m_dir, "stalling.mp3", 20.0), "share");
-    ASSERT_TRUE(share.Mounted()) << share.Problem();
+    KIV_REQUIRE_STALLING_SHARE(share);
     const wxString other = Mp3("other.mp3", 5.0);
 
     enum Action { Pause, Seek, Stop, SeekThenPauseThenPlay, LoadOther, Destroy };
@@ -550,7 +550,7 @@ TEST_F(MediaBackendTest, ALengthScanWhoseReadsStallGivesWayToTheEstimate)
     const wxString source = KivMakeHighRateMp3(m_dir, "no header.mp3", 20.0, false);
     const off_t size = static_cast<off_t>(KivReadBytes(source).size());
     KivStallingShare share(source, "share", 256 * 1024, size - 16 * 1024);
-    ASSERT_TRUE(share.Mounted()) << share.Problem();
+    KIV_REQUIRE_STALLING_SHARE(share);
     share.Stall(true);
 
     KivLoopWatch watch;

@@ -308,7 +308,7 @@ const long LoadBoundMs = 3500;
 TEST_F(RealPlaybackTest, AFileWhoseReadsStallCostsTheLoadBoundOnceThenTheNextRowPlays)
 {
     KivStallingShare share(KivMakeHighRateMp3(KivTempDir(), "stalling.mp3", 5.0), "tunes");
-    ASSERT_TRUE(share.Mounted()) << share.Problem();
+    KIV_REQUIRE_STALLING_SHARE(share);
     share.Stall(true);
     const wxString good = Mp3("good.mp3", 5.0);
     Add(share.Path());
@@ -327,7 +327,7 @@ TEST_F(RealPlaybackTest, AFileWhoseReadsStallCostsTheLoadBoundOnceThenTheNextRow
 TEST_F(RealPlaybackTest, TheWindowAnswersWhileThePlayingStreamStalls)
 {
     KivStallingShare share(KivMakeHighRateMp3(KivTempDir(), "stalling.mp3", 20.0), "tunes");
-    ASSERT_TRUE(share.Mounted()) << share.Problem();
+    KIV_REQUIRE_STALLING_SHARE(share);
     const wxString good = Mp3("good.mp3", 5.0);
     // Counted apart from the test's frame: the dialog may tick once more on
     // its way out.
@@ -433,7 +433,7 @@ TEST(StalledProgram, ClosingWhileAReadStallsSavesTheSettingsAndEnds)
     if ( !wxGetEnv("VEMO_PROGRAM", &program) || program.empty() )
         GTEST_SKIP() << "VEMO_PROGRAM is not set";
     KivStallingShare share(KivMakeHighRateMp3(KivTempDir(), "stalling.mp3", 20.0), "tunes");
-    ASSERT_TRUE(share.Mounted()) << share.Problem();
+    KIV_REQUIRE_STALLING_SHARE(share);
     const wxString appData = KivTempDir();
     ASSERT_TRUE(wxFileName::Mkdir(appData + "/VEMO"));
     const wxString settings = appData + "/VEMO/settings.vemo";

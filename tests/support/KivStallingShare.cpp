@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,6 +48,16 @@ KivStallingShare::KivStallingShare(const wxString& source, const wxString& folde
         m_problem = "no mount point";
         return;
     }
+    // A machine without FUSE for us is told apart from a file system that
+    // failed: the first skips the stall tests, the second fails them.
+    const int fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if ( fuse < 0 )
+    {
+        m_unavailable = true;
+        m_problem = wxString::Format("this machine gives no FUSE: /dev/fuse: %s", strerror(errno));
+        return;
+    }
+    close(fuse);
     const wxString program = FileSystemProgram();
     wxArrayString argv;
     argv.Add(program);
@@ -68,6 +81,8 @@ KivStallingShare::KivStallingShare(const wxString& source, const wxString& folde
     }, 10000) && !ended;
     if ( ended )
         m_pid = -1;
+    if ( !m_mounted && KivReadBytes(errors).find("not permitted") != std::string::npos )
+        m_unavailable = true;
     if ( !m_mounted )
         m_problem = wxString::Format(
             "%s did not mount a FUSE file system on %s (it needs /dev/fuse, fusermount3 from "

@@ -14,8 +14,7 @@
 // (tests/stallfs), so killing it ends every stalled read with an error.
 // While Stall(true) holds, each read that touches the bytes [from, to) waits
 // until Stall(false) or until maxStallSeconds have passed. The mount needs
-// /dev/fuse, fusermount3 and the right to mount; a share that cannot be
-// mounted fails the test that asked for it.
+// /dev/fuse, fusermount3 and the right to mount.
 class KivStallingShare
 {
 public:
@@ -27,6 +26,9 @@ public:
     KivStallingShare& operator=(const KivStallingShare&) = delete;
 
     bool Mounted() const { return m_mounted; }
+    // Whether the machine lets no one here mount a FUSE file system (no
+    // /dev/fuse, or no right to mount), as opposed to one that failed.
+    bool Unavailable() const { return m_unavailable; }
     // Why the mount failed.
     const wxString& Problem() const { return m_problem; }
     // The served file's path.
@@ -45,7 +47,21 @@ private:
     wxString m_problem;
     long m_pid = -1;
     bool m_mounted = false;
+    bool m_unavailable = false;
 };
+
+// In a test body: goes on with a mounted share, skips the test where the
+// machine gives no FUSE, and fails it where the file system failed.
+#define KIV_REQUIRE_STALLING_SHARE(share)                                    \
+    do                                                                       \
+    {                                                                        \
+        if ( !(share).Mounted() )                                            \
+        {                                                                    \
+            if ( (share).Unavailable() )                                     \
+                GTEST_SKIP() << (share).Problem().utf8_string();             \
+            FAIL() << (share).Problem().utf8_string();                       \
+        }                                                                    \
+    } while ( false )
 
 // A tone as an mp3 whose stream reads often: at 320 kbit/s the parser's
 // 64 KiB blocks last 1.6 s each, so a stall soon holds a playing stream.
