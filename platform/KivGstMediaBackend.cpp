@@ -80,7 +80,11 @@ const char* const kSyncMessage = "kiv-media-sync";
 
 // Refusals are routine (a library full of moved files); they are traced only
 // on request (WXTRACE=kivmedia), so a long run of them costs no output.
+// wxIMPLEMENT_APP turns trace logging off in a release build; the back end's
+// own component keeps it open, and the mask alone decides.
 const char* const kTrace = "kivmedia";
+const char* const kLogComponent = "vemo/media";
+#define wxLOG_COMPONENT kLogComponent
 
 // Opens a file to play without ever waiting (the rule the playlists and the
 // settings file are read by): a FIFO, a socket, a device or a folder is
@@ -550,6 +554,7 @@ bool KivGstMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent,
                                        const wxValidator& validator,
                                        const wxString& name)
 {
+    wxLog::SetComponentLevel(kLogComponent, wxLOG_Trace);
     GError* error = nullptr;
     if ( !gst_init_check(nullptr, nullptr, &error) )
     {

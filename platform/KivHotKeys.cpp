@@ -13,6 +13,7 @@ wxDEFINE_EVENT(KIV_EVT_HOTKEY, wxKeyEvent);
 
 #if defined(__WXGTK__)
 
+#include <wx/log.h>
 #include <wx/weakref.h>
 
 #include <map>
@@ -20,6 +21,7 @@ wxDEFINE_EVENT(KIV_EVT_HOTKEY, wxKeyEvent);
 
 #include <keybinder.h>
 #include <gdk/gdk.h>
+#include <glib.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
@@ -87,6 +89,55 @@ std::string AcceleratorFor(int modifiers, int keyCode)
     return accel + key;
 }
 
+// Turned on with WXTRACE=kivhotkeys. wxIMPLEMENT_APP turns trace and debug
+// logging off in a release build; this layer's own component keeps its trace
+// open in every build, and the mask alone decides.
+const char* const TraceMask = "kivhotkeys";
+const char* const LogComponent = "vemo/hotkeys";
+#define wxLOG_COMPONENT LogComponent
+
+// keybinder tells of a refused grab with a g_warning of no log domain, on
+// top of the false it returns. A refusal is an ordinary outcome here (a
+// second copy of the player, another program holding the keys), so for the
+// length of one bind call such a warning goes to the trace instead of
+// stderr; and as --g-fatal-warnings makes a warning fatal whatever handler
+// takes it, warnings are not fatal meanwhile. Everything else keeps its
+// normal path.
+class RefusalsToTrace
+{
+public:
+    RefusalsToTrace()
+        : m_handler(g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, ToTrace, nullptr)),
+          m_alwaysFatal(g_log_set_always_fatal(GLogLevelFlags(G_LOG_FATAL_MASK)))
+    {
+        g_log_set_always_fatal(GLogLevelFlags(m_alwaysFatal & ~G_LOG_LEVEL_WARNING));
+    }
+
+    ~RefusalsToTrace()
+    {
+        g_log_set_always_fatal(m_alwaysFatal);
+        g_log_remove_handler(nullptr, m_handler);
+    }
+
+    RefusalsToTrace(const RefusalsToTrace&) = delete;
+    RefusalsToTrace& operator=(const RefusalsToTrace&) = delete;
+
+private:
+    static void ToTrace(const gchar* /* domain */, GLogLevelFlags /* level */,
+                        const gchar* message, gpointer /* data */)
+    {
+        if ( !message )
+            return;
+        wxString text = wxString::FromUTF8(message);
+        if ( text.empty() )
+            text = wxString::From8BitData(message);
+        wxLogTrace(TraceMask, "%s", text);
+    }
+
+    guint m_handler;
+    GLogLevelFlags m_alwaysFatal;
+};
+
 void OnKeyBinderPress(const char* /* keystring */, void* data)
 {
     const KivHotKeyBinding* binding = static_cast<KivHotKeyBinding*>(data);
@@ -120,6 +171,7 @@ bool KivRegisterHotKey(wxWindow* window, int id, int modifiers, int keyCode)
     if ( !initialised )
     {
         keybinder_init();
+        wxLog::SetComponentLevel(LogComponent, wxLOG_Trace);
         initialised = true;
     }
 
@@ -146,7 +198,12 @@ bool KivRegisterHotKey(wxWindow* window, int id, int modifiers, int keyCode)
 
     KivHotKeyBinding* binding = new KivHotKeyBinding{window, id, modifiers, keyCode};
     // Fails when another client holds the grab; keybinder traps the X error.
-    if ( !keybinder_bind(accel.c_str(), OnKeyBinderPress, binding) )
+    bool bound;
+    {
+        RefusalsToTrace quiet;
+        bound = keybinder_bind(accel.c_str(), OnKeyBinderPress, binding) != FALSE;
+    }
+    if ( !bound )
     {
         delete binding;
         return false;

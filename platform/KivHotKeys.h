@@ -20,7 +20,8 @@ wxDECLARE_EVENT(KIV_EVT_HOTKEY, wxKeyEvent);
 // Registers modifiers (wxMOD_ALT, wxMOD_CONTROL, wxMOD_SHIFT, wxMOD_WIN) plus
 // the virtual-key code of an upper-case letter or digit for window under id.
 // Returns false, silently, when the window system refuses the combination
-// (another program holds it) or offers no such service.
+// (another program holds it) or offers no such service; why a grab was
+// refused shows only in the trace, with WXTRACE=kivhotkeys.
 bool KivRegisterHotKey(wxWindow* window, int id, int modifiers, int keyCode);
 
 #endif

@@ -93,16 +93,15 @@ void KivDlg::OnSavePlaylist(wxCommandEvent& WXUNUSED(event))
 {
     wxFileDialog dialog(this, "Save Playlist as ...", wxEmptyString, wxEmptyString,
                         KivFileDialogWildcard("VEMO Playlist(*.vepl)", "*.vepl"),
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR,
+                        wxFD_SAVE | wxFD_CHANGE_DIR,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if ( dialog.ShowModal() != wxID_OK )
         return;
-    // GTK's dialog appends no extension, and it asked about replacing only
-    // the name as typed: the name with ".vepl" is asked about here.
-    const wxString chosen = dialog.GetPath();
-    const wxString file = KivPlaylistSavePath(chosen);
-    if ( file != chosen && wxFileName::Exists(file, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)
-         && !AskToReplace(file) )
+    // GTK's dialog appends no extension, so its own question about replacing
+    // a file would concern the name as typed, which need not be the file
+    // written. The one question is asked here, about the file that is.
+    const wxString file = KivPlaylistSavePath(dialog.GetPath());
+    if ( wxFileName::Exists(file, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW) && !AskToReplace(file) )
         return;
     SavePlaylist(file);
 }

@@ -7,12 +7,20 @@ namespace
 const wchar_t Replacement = 0xFFFD;
 const wchar_t Ellipsis = 0x2026;
 
+// A control character would break the row or the title into lines that
+// overlap, or move its text about; drawn as U+FFFD it keeps its place.
+bool ShownAsReplacement(wchar_t c)
+{
+    const wxUint32 code = static_cast<wxUint32>(c);
+    return code < 0x20 || KivIsByteEscape(code);
+}
+
 void AppendShown(wxString& out, const wchar_t* text, size_t length)
 {
     for ( size_t i = 0; i < length; ++i )
     {
         const wchar_t c = text[i];
-        out += KivIsByteEscape(static_cast<wxUint32>(c)) ? Replacement : c;
+        out += ShownAsReplacement(c) ? Replacement : c;
     }
 }
 }

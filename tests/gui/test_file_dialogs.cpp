@@ -96,7 +96,21 @@ size_t RunWithDialogs(const KivDlgTestAccess& p, int id, const std::vector<Step>
         busy = false;
     });
     poll.Start(50);
+    // A question GTK asks from inside its file dialog runs a loop of its own
+    // while the step that pressed Enter is still at work, and GLib runs no
+    // timer again from inside its own callback: a second timer closes such
+    // a question as the window manager would, so the step goes on and the
+    // test sees the question instead of hanging.
+    wxTimer guard;
+    guard.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        if ( GtkWindow* chooser = ShownWindow(GTK_TYPE_FILE_CHOOSER_DIALOG) )
+            if ( GtkWindow* w = ShownWindow(GTK_TYPE_MESSAGE_DIALOG) )
+                if ( gtk_window_get_transient_for(w) == chooser )
+                    KivSendDeleteWindow(XidOf(w));
+    });
+    guard.Start(50);
     p.Menu(id);
+    guard.Stop();
     poll.Stop();
     return next;
 }
@@ -134,19 +148,58 @@ Step TypeName(const wxString& name)
     }};
 }
 
+// The words of a message box: its text, a line break, its secondary text.
+wxString QuestionOf(GtkWindow* box)
+{
+    gchar* text = nullptr;
+    gchar* secondary = nullptr;
+    g_object_get(box, "text", &text, "secondary-text", &secondary, nullptr);
+    const wxString question = wxString::FromUTF8(text ? text : "") + "\n"
+                              + wxString::FromUTF8(secondary ? secondary : "");
+    g_free(text);
+    g_free(secondary);
+    return question;
+}
+
+// Every message box that shows while alive, the player's and GTK's own
+// alike: its title (GTK's own questions have none), then its words.
+class QuestionsShown
+{
+public:
+    QuestionsShown()
+        : m_signal(g_signal_lookup("map", GTK_TYPE_WIDGET)),
+          m_hook(g_signal_add_emission_hook(m_signal, 0, OnMap, this, nullptr))
+    {
+    }
+    ~QuestionsShown() { g_signal_remove_emission_hook(m_signal, m_hook); }
+    const std::vector<std::string>& All() const { return m_shown; }
+
+private:
+    static gboolean OnMap(GSignalInvocationHint*, guint, const GValue* params, gpointer self)
+    {
+        GObject* widget = G_OBJECT(g_value_get_object(&params[0]));
+        if ( GTK_IS_MESSAGE_DIALOG(widget) )
+        {
+            const gchar* title = gtk_window_get_title(GTK_WINDOW(widget));
+            const wxString shown = wxString::FromUTF8(title ? title : "(untitled)") + "\n"
+                                   + QuestionOf(GTK_WINDOW(widget));
+            static_cast<QuestionsShown*>(self)->m_shown.push_back(std::string(shown.utf8_str()));
+        }
+        return TRUE;
+    }
+
+    guint m_signal;
+    gulong m_hook;
+    std::vector<std::string> m_shown;
+};
+
 // Answers the player's question about replacing a file (GTK's own asks the
 // same words, untitled): Enter takes its default, Replace.
-Step Answer(bool replace, wxString* question)
+Step Answer(bool replace)
 {
-    return {GTK_TYPE_MESSAGE_DIALOG, [replace, question](GtkWindow* w) {
+    return {GTK_TYPE_MESSAGE_DIALOG, [replace](GtkWindow* w) {
         EXPECT_STREQ(gtk_window_get_title(w), "Save Playlist as ...") << "not the player's question";
         EXPECT_EQ(ShownWindow(GTK_TYPE_FILE_CHOOSER_DIALOG), nullptr) << "asked inside the file dialog";
-        gchar* text = nullptr;
-        gchar* secondary = nullptr;
-        g_object_get(w, "text", &text, "secondary-text", &secondary, nullptr);
-        *question = wxString::FromUTF8(text ? text : "") + "\n" + wxString::FromUTF8(secondary ? secondary : "");
-        g_free(text);
-        g_free(secondary);
         Focus(w);
         KivXdotoolKey(replace ? "Return" : "alt+c");
     }};
@@ -189,7 +242,9 @@ const std::string OldBytes = "VEMO Playlist\n/m/old.mp3\n";
 const std::string NewBytes = "VEMO Playlist\n/m/a.mp3\n";
 }
 
-TEST_F(FileDialogTest, SaveGivesABareNameTheExtensionAndAsksBeforeReplacing)
+// One question at most, the player's, about the file the save writes: GTK's
+// own would ask about the name as typed, a file that may not be written.
+TEST_F(FileDialogTest, SaveGivesABareNameTheExtensionAndAsksOnceBeforeReplacing)
 {
     KivDlgTestAccess p(dialog);
     ASSERT_TRUE(p.AddFile("/m/a.mp3"));
@@ -198,55 +253,65 @@ TEST_F(FileDialogTest, SaveGivesABareNameTheExtensionAndAsksBeforeReplacing)
     {
         const char* label;
         const char* typed;
-        const char* existing;   // a file there before, holding OldBytes
-        int answer;             // -1: no question; 0: "no"; 1: "yes"
-        const char* written;    // the file that then holds NewBytes, or nullptr
+        std::vector<std::string> existing;   // files there before, holding OldBytes
+        const char* target;                  // the file the save writes
+        const char* answer;                  // to the question about it: nullptr when none comes
     };
     const Case cases[] = {
-        {"bare name", "mylist", nullptr, -1, "mylist.vepl"},
-        {"name with .vepl", "a.vepl", nullptr, -1, "a.vepl"},
-        {"other extension", "list.txt", nullptr, -1, "list.txt"},
-        {"leading dot only", ".hidden", nullptr, -1, ".hidden.vepl"},
-        {"bare name whose playlist exists, replaced", "mylist", "mylist.vepl", 1, "mylist.vepl"},
-        {"bare name whose playlist exists, kept", "mylist", "mylist.vepl", 0, nullptr},
+        {"bare name", "mylist", {}, "mylist.vepl", nullptr},
+        {"name with .vepl", "a.vepl", {}, "a.vepl", nullptr},
+        {"other extension", "list.txt", {}, "list.txt", nullptr},
+        {"leading dot only", ".hidden", {}, ".hidden.vepl", nullptr},
+        {"bare name whose playlist exists, replaced", "mylist", {"mylist.vepl"}, "mylist.vepl", "Replace"},
+        {"bare name whose playlist exists, kept", "mylist", {"mylist.vepl"}, "mylist.vepl", "Cancel"},
+        {"name with .vepl that exists, replaced", "mylist.vepl", {"mylist.vepl"}, "mylist.vepl", "Replace"},
+        {"other extension that exists, kept", "list.txt", {"list.txt"}, "list.txt", "Cancel"},
+        {"bare name beside its playlist, replaced", "list2", {"list2", "list2.vepl"}, "list2.vepl", "Replace"},
+        {"bare name beside its playlist, kept", "list2", {"list2", "list2.vepl"}, "list2.vepl", "Cancel"},
+        {"name with .vepl beside the bare name, replaced", "list2.vepl", {"list2", "list2.vepl"},
+         "list2.vepl", "Replace"},
+        {"name with .vepl beside the bare name, kept", "list2.vepl", {"list2", "list2.vepl"},
+         "list2.vepl", "Cancel"},
+        {"bare name that exists alone", "list2", {"list2"}, "list2.vepl", nullptr},
     };
     for ( const Case& c : cases )
     {
         SCOPED_TRACE(c.label);
         const wxString folder = KivTempDir();
         ASSERT_TRUE(wxSetWorkingDirectory(folder));
-        if ( c.existing )
-            KivWriteBytes(folder + "/" + c.existing, OldBytes);
-        wxString question;
+        for ( const std::string& name : c.existing )
+            KivWriteBytes(folder + "/" + name, OldBytes);
+        const bool replace = c.answer && std::string(c.answer) == "Replace";
         std::vector<Step> steps{TypeName(c.typed)};
-        if ( c.answer >= 0 )
-            steps.push_back(Answer(c.answer == 1, &question));
+        if ( c.answer )
+            steps.push_back(Answer(replace));
+        QuestionsShown questions;
         EXPECT_EQ(RunWithDialogs(p, ID_MNU_SAVEPLAYLIST, steps), steps.size());
 
-        std::vector<std::string> expected;
-        if ( c.written )
-            expected.push_back(c.written);
-        if ( c.existing && (!c.written || std::string(c.written) != c.existing) )
-            expected.push_back(c.existing);
+        std::vector<std::string> expectedQuestions;
+        if ( c.answer )
+        {
+            const std::string folderName(wxFileName(folder).GetFullName().utf8_str());
+            expectedQuestions.push_back("Save Playlist as ...\n"
+                                        "A file named \u201C" + std::string(c.target) + "\u201D already exists.  "
+                                        "Do you want to replace it?\n"
+                                        "The file already exists in \u201C" + folderName + "\u201D.  "
+                                        "Replacing it will overwrite its contents.");
+        }
+        EXPECT_EQ(questions.All(), expectedQuestions);
+
+        const bool written = !c.answer || replace;
+        std::vector<std::string> expected = c.existing;
+        if ( written && std::find(expected.begin(), expected.end(), c.target) == expected.end() )
+            expected.push_back(c.target);
         std::vector<std::string> names = KivFolderNames(folder);
         std::sort(names.begin(), names.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(names, expected);
-        if ( c.written )
+        for ( const std::string& name : names )
         {
-            EXPECT_EQ(KivReadBytes(folder + "/" + c.written), NewBytes);
-        }
-        if ( c.existing && c.answer == 0 )
-        {
-            EXPECT_EQ(KivReadBytes(folder + "/" + c.existing), OldBytes) << "\"no\" writes nothing";
-        }
-        if ( c.answer >= 0 )
-        {
-            const wxString name = wxFileName(folder).GetFullName();
-            EXPECT_EQ(question, wxString::FromUTF8("A file named “mylist.vepl” already exists.  "
-                                                   "Do you want to replace it?\n"
-                                                   "The file already exists in “")
-                                    + name + wxString::FromUTF8("”.  Replacing it will overwrite its contents."));
+            const bool changed = written && name == c.target;
+            EXPECT_EQ(KivReadBytes(folder + "/" + name), changed ? NewBytes : OldBytes) << name;
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <wx/weakref.h>
 
 #include <gdk/gdk.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -364,4 +365,88 @@ TEST(HotKeyLayer, AnotherProcessKeepsItsCombination)
     PressKeys(keys);
     ASSERT_TRUE(target.WaitForCount(1));
     EXPECT_EQ(target.Seen()[0].id, 1014);
+}
+
+namespace
+{
+
+GLogLevelFlags AlwaysFatal()
+{
+    const GLogLevelFlags now = g_log_set_always_fatal(GLogLevelFlags(G_LOG_FATAL_MASK));
+    g_log_set_always_fatal(now);
+    return now;
+}
+
+// Warnings end this process for the scope, as --g-fatal-warnings makes them.
+class FatalWarnings
+{
+public:
+    FatalWarnings() : m_old(AlwaysFatal())
+    {
+        g_log_set_always_fatal(GLogLevelFlags(m_old | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL));
+    }
+    ~FatalWarnings() { g_log_set_always_fatal(m_old); }
+
+private:
+    GLogLevelFlags m_old;
+};
+
+// Where warnings of no log domain go when no handler of their own takes them.
+class DefaultLogHandler
+{
+public:
+    DefaultLogHandler() : m_old(g_log_set_default_handler(Record, this)) {}
+    ~DefaultLogHandler() { g_log_set_default_handler(m_old, nullptr); }
+    const std::vector<std::string>& Messages() const { return m_messages; }
+
+private:
+    static void Record(const gchar*, GLogLevelFlags, const gchar* message, gpointer self)
+    {
+        static_cast<DefaultLogHandler*>(self)->m_messages.push_back(message ? message : "");
+    }
+
+    GLogFunc m_old;
+    std::vector<std::string> m_messages;
+};
+}
+
+// keybinder warns of every refused grab. That goes to the hot keys' trace
+// alone: it does not end a process whose warnings are fatal, and once the
+// call is over warnings take their usual road again.
+TEST(HotKeyLayer, ARefusedGrabIsToldOnlyToTheTrace)
+{
+    // A digit no other test grabs in this process: the holder must get it.
+    const char key = '0';
+    const wxString dir = KivTempDir();
+    KivWriteBytes(dir + "/key", std::string(1, key));
+    HotKeyTarget target;
+    HolderRun holder(dir);
+    ASSERT_TRUE(holder.Started());
+    ASSERT_TRUE(KivWaitFor([&] { return wxFileExists(holder.File("held")); }, 20000))
+        << "the holder never started";
+    ASSERT_EQ(KivReadBytes(holder.File("held")), "1") << "the holder could not grab";
+
+    const GLogLevelFlags before = AlwaysFatal();
+    {
+        KivTraceCapture trace("kivhotkeys");
+        FatalWarnings fatal;
+        const GLogLevelFlags fatalMask = AlwaysFatal();
+        EXPECT_FALSE(KivRegisterHotKey(target.Frame(), 1014, HolderModifiers, key));
+        EXPECT_EQ(AlwaysFatal(), fatalMask) << "warnings are no longer fatal";
+        ASSERT_EQ(trace.Lines().size(), 1u);
+        EXPECT_NE(trace.Lines()[0].find("Binding '<Ctrl><Alt><Shift>0' failed!"), std::string::npos)
+            << trace.Lines()[0];
+    }
+    EXPECT_EQ(AlwaysFatal(), before);
+    {
+        KivTraceCapture trace("kivhotkeys");
+        DefaultLogHandler handler;
+        g_log(nullptr, G_LOG_LEVEL_WARNING, "a warning after the bind");
+        EXPECT_EQ(handler.Messages(), std::vector<std::string>{"a warning after the bind"});
+        EXPECT_EQ(trace.Lines(), std::vector<std::string>{});
+    }
+
+    holder.Release();
+    ASSERT_TRUE(holder.WaitForExit());
+    EXPECT_EQ(holder.Status(), 0);
 }

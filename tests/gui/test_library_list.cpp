@@ -433,3 +433,68 @@ TEST_F(LibraryListTest, CellsAreDrawnBoundedAndWithoutEscapes)
     p.SavePlaylist(file);
     EXPECT_EQ(KivReadBytes(file), "VEMO Playlist\n" + KivBytesOf(odd) + "\n" + KivBytesOf(longPath) + "\n");
 }
+
+// A carriage return, a tab or another control character in a name is drawn
+// as U+FFFD, so its row stays on one line of its own, and so does the title;
+// the rows and the settings file keep the character.
+TEST_F(LibraryListTest, ControlCharactersAreDrawnAsReplacements)
+{
+    KivDlgTestAccess p(dialog);
+    KivLibraryList* list = p.List();
+    const wxString appData = [] { wxString value; wxGetEnv("APPDATA", &value); return value; }();
+    const wxString r(wxUniChar(0xFFFD));
+    struct Case
+    {
+        const char* what;
+        wxString path;
+        wxString directory;   // as drawn
+        wxString name;        // as drawn
+    };
+    const Case cases[] = {
+        {"carriage return in the name", "/m/dir/two\rlines.mp3", "dir", "two" + r + "lines"},
+        {"tab and escape in the folder", "/m/a\tb\x1b[2J/song.mp3", "a" + r + "b" + r + "[2J", "song"},
+        {"the last C0 control and NUL", wxString("/m/x/") + wxUniChar(0x1F) + wxUniChar(0) + ".mp3", "x", r + r},
+    };
+    for ( const Case& c : cases )
+        ASSERT_TRUE(p.AddFile(c.path)) << c.what;
+
+    auto withoutControls = [](const wxString& text) {
+        for ( wxUniChar ch : text )
+            if ( ch.GetValue() < 0x20 )
+                return false;
+        return true;
+    };
+    for ( long row = 0; row < long(WXSIZEOF(cases)); ++row )
+    {
+        const Case& c = cases[row];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(list->GetItemText(row, KivDlg::COL_DIRECTORY), c.directory);
+        EXPECT_EQ(list->GetItemText(row, KivDlg::COL_NAME), c.name);
+        const wxString drawnPath = list->GetItemText(row, KivDlg::COL_PATH);
+        EXPECT_TRUE(withoutControls(drawnPath)) << drawnPath;
+        EXPECT_NE(drawnPath.Find(r), wxNOT_FOUND);
+        EXPECT_EQ(drawnPath.length(), c.path.length());
+        EXPECT_TRUE(list->Cell(row, KivDlg::COL_PATH) == c.path) << "the stored path changed";
+
+        ASSERT_TRUE(p.PlayAndWait(int(row)));
+        EXPECT_TRUE(KivFakeMediaState().loads.back() == c.path) << "the media control got another path";
+        EXPECT_EQ(dialog->GetTitle(), "VEMO - " + c.directory + " - " + c.name);
+    }
+
+    // The label editor opens with the drawn form; accepted as it opened, it
+    // leaves the tab in the label.
+    KivGiveFocus(list);
+    list->EditLabel(1);
+    ASSERT_TRUE(list->GetEditControl() != nullptr);
+    EXPECT_EQ(list->GetEditControl()->GetValue(), cases[1].directory);
+    list->EndEditLabel(false);
+    KivYield();
+    EXPECT_TRUE(list->Cell(1, KivDlg::COL_DIRECTORY) == "a\tb\x1b[2J") << "the label changed";
+
+    KivClosePlayer(dialog);
+    std::string expected = "0\n";
+    for ( const Case& c : cases )
+        expected += KivBytesOf(c.path) + "\n";
+    EXPECT_EQ(KivReadBytes(appData + "/VEMO/settings.vemo"), expected);
+    EXPECT_NE(expected.find("two\rlines"), std::string::npos);
+}

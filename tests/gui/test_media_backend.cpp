@@ -234,6 +234,23 @@ TEST_F(MediaBackendTest, RefusedFilesGiveFalseAndNoEvent)
     LoadGood(good);
 }
 
+TEST_F(MediaBackendTest, RefusalsReachTheTraceInEveryBuild)
+{
+    // A release build's application logs nothing below Info; the refusals
+    // must still reach WXTRACE=kivmedia there.
+    const wxLogLevel level = wxLog::GetLogLevel();
+    wxLog::SetLogLevel(wxLOG_Info);
+    std::vector<std::string> lines;
+    {
+        KivTraceCapture trace("kivmedia");
+        EXPECT_FALSE(m_ctrl->Load(m_dir + "/gone.mp3"));
+        lines = trace.Lines();
+    }
+    wxLog::SetLogLevel(level);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("gone.mp3"), std::string::npos) << lines[0];
+}
+
 TEST_F(MediaBackendTest, AwkwardPathsPlay)
 {
     struct Case { const char* label; const char* utf8Name; bool relative; };

@@ -1,10 +1,14 @@
 // The real program as a user starts it: GTK has nothing to complain about
-// while it opens, shows the search bar, opens its menus and closes; and its
-// button faces read the same on a light and on a dark theme.
+// while it opens, shows the search bar, opens its menus and closes; its
+// button faces read the same on a light and on a dark theme; and as a second
+// copy, whose hot keys are held already, it says nothing either.
 #include "KivTestSupport.h"
+#include "platform/KivHotKeys.h"
 
 #include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,7 @@
 #include <X11/Xutil.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,15 +88,24 @@ void ClickAt(const wxPoint& at)
     KivXdo({"click", "1"});
 }
 
-// The program's own window titled "VEMO", once the X server shows it.
-unsigned long OpenedWindow(Screen& screen)
+// Whether the process has ended; it is left for KivWaitExit to collect.
+bool Ended(long pid)
+{
+    siginfo_t info = {};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0
+           && info.si_pid == static_cast<pid_t>(pid);
+}
+
+// The program's own window titled "VEMO", once the X server shows it; 0 when
+// the program ends first.
+unsigned long OpenedWindow(Screen& screen, long pid)
 {
     unsigned long found = 0;
     KivWaitFor([&] {
         for ( unsigned long w : KivFindWindows("VEMO") )
             if ( screen.Viewable(w) )
                 found = w;
-        return found != 0;
+        return found != 0 || Ended(pid);
     }, 20000);
     return found;
 }
@@ -129,11 +143,11 @@ TEST_F(ProgramOutputTest, GtkStaysQuietThroughTheWindowsAndMenus)
 {
     const long pid = Start({});
     ASSERT_GT(pid, 0);
-    const unsigned long window = OpenedWindow(m_screen);
+    const unsigned long window = OpenedWindow(m_screen, pid);
     if ( !window )
     {
-        KivWaitExit(pid, 0);
-        FAIL() << "the program showed no window titled VEMO";
+        const int status = KivWaitExit(pid, 0);
+        FAIL() << "the program showed no window titled VEMO (exit status " << status << ")";
     }
     const wxPoint origin = m_screen.Origin(window);
 
@@ -198,11 +212,11 @@ TEST_F(ProgramOutputTest, FacesShowWhiteSymbolsAndThePanelAtTheirCornersOnEveryT
         KivEnvOverride gtkTheme("GTK_THEME", *theme ? &value : nullptr);
         const long pid = Start({});
         ASSERT_GT(pid, 0);
-        const unsigned long window = OpenedWindow(m_screen);
+        const unsigned long window = OpenedWindow(m_screen, pid);
         if ( !window )
         {
-            KivWaitExit(pid, 0);
-            FAIL() << "the program showed no window titled VEMO";
+            const int status = KivWaitExit(pid, 0);
+            FAIL() << "the program showed no window titled VEMO (exit status " << status << ")";
         }
         const wxPoint origin = m_screen.Origin(window);
         std::vector<FaceOnScreen> faces{
@@ -272,5 +286,81 @@ TEST_F(ProgramOutputTest, FacesShowWhiteSymbolsAndThePanelAtTheirCornersOnEveryT
 
         KivSendDeleteWindow(window);
         EXPECT_EQ(KivWaitExit(pid, 20000), 0);
+    }
+}
+
+namespace
+{
+// Holds the player's four hot keys in this process, as a first copy does.
+class HotKeyHolder
+{
+public:
+    HotKeyHolder() : m_frame(new wxFrame(nullptr, wxID_ANY, "first copy")) {}
+    ~HotKeyHolder()
+    {
+        if ( m_frame )
+            m_frame->Destroy();
+        KivWaitFor([this] { return !m_frame; }, 5000);
+    }
+    bool Hold(int key) { return KivRegisterHotKey(m_frame, 4000 + key, wxMOD_CONTROL | wxMOD_ALT, key); }
+
+private:
+    wxWeakRef<wxFrame> m_frame;
+};
+}
+
+TEST_F(ProgramOutputTest, ASecondCopyPassesHeldHotKeysOverInSilence)
+{
+    HotKeyHolder first;
+    for ( int key : {'X', 'C', 'V', 'Z'} )
+        ASSERT_TRUE(first.Hold(key)) << "this process could not hold Ctrl+Alt+" << char(key);
+
+    const wxString mask = "kivhotkeys";
+    const std::vector<std::string> refusals = {
+        "Binding '<Ctrl><Alt>x' failed!", "Binding '<Ctrl><Alt>c' failed!",
+        "Binding '<Ctrl><Alt>v' failed!", "Binding '<Ctrl><Alt>z' failed!"};
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> args;
+        bool traced;   // WXTRACE names the hot keys' trace
+    };
+    const Case cases[] = {
+        {"as a user starts it", {}, false},
+        {"warnings made fatal", {"--g-fatal-warnings"}, false},
+        {"hot keys traced", {}, true},
+        {"hot keys traced, warnings made fatal", {"--g-fatal-warnings"}, true},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        long pid;
+        {
+            KivEnvOverride trace("WXTRACE", c.traced ? &mask : nullptr);
+            pid = Start(c.args);
+        }
+        ASSERT_GT(pid, 0);
+        const unsigned long window = OpenedWindow(m_screen, pid);
+        if ( !window )
+        {
+            const int status = KivWaitExit(pid, 0);
+            ADD_FAILURE() << "the program showed no window (exit status " << status << ")\n"
+                          << KivReadBytes(ErrFile());
+            continue;
+        }
+        KivSendDeleteWindow(window);
+        EXPECT_EQ(KivWaitExit(pid, 20000), 0);
+
+        const std::string err = KivReadBytes(ErrFile());
+        const std::vector<std::string> lines = KivLinesWith(err, "Binding");
+        EXPECT_EQ(KivLinesWith(err, "WARNING"), std::vector<std::string>{});
+        if ( !c.traced )
+        {
+            EXPECT_EQ(lines, std::vector<std::string>{});
+            continue;
+        }
+        ASSERT_EQ(lines.size(), refusals.size()) << err;
+        for ( size_t i = 0; i < refusals.size(); ++i )
+            EXPECT_NE(lines[i].find(refusals[i]), std::string::npos) << lines[i];
     }
 }

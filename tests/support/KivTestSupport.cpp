@@ -456,20 +456,46 @@ int KivLowestFreeDescriptor()
     return fd;
 }
 
-std::vector<std::string> KivGtkComplaints(const std::string& err)
+KivTraceCapture::KivTraceCapture(const wxString& mask)
+    : m_mask(mask), m_previous(wxLog::SetActiveTarget(this))
+{
+    wxLog::AddTraceMask(m_mask);
+}
+
+KivTraceCapture::~KivTraceCapture()
+{
+    wxLog::RemoveTraceMask(m_mask);
+    wxLog::SetActiveTarget(m_previous);
+}
+
+void KivTraceCapture::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&)
+{
+    if ( level == wxLOG_Trace )
+        m_lines.push_back(std::string(msg.utf8_str()));
+}
+
+std::vector<std::string> KivLinesWith(const std::string& text, const std::string& part)
 {
     std::vector<std::string> lines;
     size_t start = 0;
-    while ( start < err.size() )
+    while ( start < text.size() )
     {
-        size_t end = err.find('\n', start);
+        size_t end = text.find('\n', start);
         if ( end == std::string::npos )
-            end = err.size();
-        const std::string line = err.substr(start, end - start);
-        if ( line.find("Gtk-") != std::string::npos || line.find("GLib-GObject-") != std::string::npos )
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if ( line.find(part) != std::string::npos )
             lines.push_back(line);
         start = end + 1;
     }
+    return lines;
+}
+
+std::vector<std::string> KivGtkComplaints(const std::string& err)
+{
+    std::vector<std::string> lines = KivLinesWith(err, "Gtk-");
+    for ( const std::string& line : KivLinesWith(err, "GLib-GObject-") )
+        lines.push_back(line);
     return lines;
 }
 

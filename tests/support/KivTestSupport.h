@@ -89,6 +89,23 @@ private:
     wxArrayString m_messages;
 };
 
+// What the library's trace gets for one mask (WXTRACE) while alive.
+class KivTraceCapture : public wxLog
+{
+public:
+    explicit KivTraceCapture(const wxString& mask);
+    ~KivTraceCapture() override;
+    const std::vector<std::string>& Lines() const { return m_lines; }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+
+private:
+    wxString m_mask;
+    wxLog* m_previous;
+    std::vector<std::string> m_lines;
+};
+
 // Sets an environment variable for the lifetime of the object.
 class KivEnvOverride
 {
@@ -137,6 +154,9 @@ void KivSendDeleteWindow(unsigned long window);
 
 // Where the X server shows pop-up windows (menus) right now, in screen pixels.
 std::vector<wxRect> KivPopupWindows();
+
+// The lines of a text that hold part.
+std::vector<std::string> KivLinesWith(const std::string& text, const std::string& part);
 
 // The lines of a program's standard error in which GTK or GObject complain.
 std::vector<std::string> KivGtkComplaints(const std::string& err);

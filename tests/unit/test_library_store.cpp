@@ -191,6 +191,18 @@ TEST(LibraryStore, RandomEditsMatchAPlainTableOfCells)
     EXPECT_EQ(store.Count(), 0u);
 }
 
+namespace
+{
+// U+0000 to U+001F, in order.
+wxString C0Controls()
+{
+    wxString all;
+    for ( wchar_t c = 0; c < 0x20; ++c )
+        all += wxUniChar(c);
+    return all;
+}
+}
+
 TEST(DisplayText, BoundedAndWithoutEscapes)
 {
     const wxString replacement(wxUniChar(0xFFFD));
@@ -211,6 +223,12 @@ TEST(DisplayText, BoundedAndWithoutEscapes)
         {"escapes cut too", Escaped("\xff" "bcdefghij\xfe"), 6, replacement + "bc" + ellipsis + "j" + replacement},
         {"real characters stay", wxString::FromUTF8("\xe2\x82\xac\xf4\x8f\xbf\xbf"), 260,
          wxString::FromUTF8("\xe2\x82\xac\xf4\x8f\xbf\xbf")},
+        {"carriage return", "a\rb", 260, "a" + replacement + "b"},
+        {"line feed and tab", "a\nb\tc", 260, "a" + replacement + "b" + replacement + "c"},
+        {"NUL", wxString(L"a\0b", 3), 260, "a" + replacement + "b"},
+        {"the last C0 control, then space", "\x1f ", 260, replacement + " "},
+        {"every C0 control", C0Controls(), 260, wxString(wxUniChar(0xFFFD), 32)},
+        {"controls cut like the rest", "\r" "bcdefghij\n", 6, replacement + "bc" + ellipsis + "j" + replacement},
     };
     for ( const Case& c : cases )
         EXPECT_EQ(KivDisplayText(c.text, c.limit), c.shown) << c.what;
