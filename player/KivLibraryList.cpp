@@ -14,6 +14,9 @@ KivLibraryList::KivLibraryList(wxWindow* parent, wxWindowID id, const wxPoint& p
     Bind(wxEVT_LIST_DELETE_ITEM, &KivLibraryList::OnDeleteItem, this);
     Bind(wxEVT_LIST_DELETE_ALL_ITEMS, &KivLibraryList::OnDeleteAllItems, this);
     Bind(wxEVT_CHAR_HOOK, &KivLibraryList::OnCharHook, this);
+    Bind(wxEVT_LEFT_DOWN, &KivLibraryList::OnRowsPress, this);
+    Bind(wxEVT_RIGHT_DOWN, &KivLibraryList::OnRowsPress, this);
+    Bind(wxEVT_CHAR, &KivLibraryList::OnRowsChar, this);
 }
 
 KivLibraryList::~KivLibraryList()
@@ -24,6 +27,9 @@ KivLibraryList::~KivLibraryList()
     Unbind(wxEVT_LIST_DELETE_ITEM, &KivLibraryList::OnDeleteItem, this);
     Unbind(wxEVT_LIST_DELETE_ALL_ITEMS, &KivLibraryList::OnDeleteAllItems, this);
     Unbind(wxEVT_CHAR_HOOK, &KivLibraryList::OnCharHook, this);
+    Unbind(wxEVT_LEFT_DOWN, &KivLibraryList::OnRowsPress, this);
+    Unbind(wxEVT_RIGHT_DOWN, &KivLibraryList::OnRowsPress, this);
+    Unbind(wxEVT_CHAR, &KivLibraryList::OnRowsChar, this);
 }
 
 wxString KivLibraryList::Cell(long row, int column) const
@@ -110,6 +116,85 @@ void KivLibraryList::OnCharHook(wxKeyEvent& event)
         return;
     }
     event.Skip();
+}
+
+namespace
+{
+// Whether a plain press of the key lands the focus on a row, moving it or
+// not, so that the list control selects that row alone: it moves Up and Down
+// one row where there is one, and Home, End, Page Up and Page Down always
+// land somewhere.
+bool LandsOnARow(int key, long focused, long count)
+{
+    switch ( key )
+    {
+        case WXK_UP:
+        case WXK_NUMPAD_UP:
+            return focused > 0;
+        case WXK_DOWN:
+        case WXK_NUMPAD_DOWN:
+            return focused + 1 < count;
+        case WXK_HOME:
+        case WXK_END:
+        case WXK_PAGEUP:
+        case WXK_PAGEDOWN:
+        case WXK_NUMPAD_HOME:
+        case WXK_NUMPAD_END:
+        case WXK_NUMPAD_PAGEUP:
+        case WXK_NUMPAD_PAGEDOWN:
+            return true;
+        default:
+            return false;
+    }
+}
+}
+
+// Before the list control selects one row alone (on a plain click, on any
+// right click, on a plain move of the focus) it clears the rest of the
+// selection; but the control of wxWidgets 3.2.2, while a single row is
+// selected, takes it for the focused row and clears the focused row instead
+// (later releases clear every row). A row selected while the focus was
+// elsewhere, as the player selects the row it plays, then stays selected
+// beside the row the user chose, for Delete, Enter and Insert to act on.
+// Clearing it first leaves the control nothing to miss.
+void KivLibraryList::ClearLoneSelectionAwayFromFocus()
+{
+    if ( GetSelectedItemCount() != 1 )
+        return;
+    // Every row at once: finding the selected one would cost a search of
+    // the rows above it.
+    const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    if ( focused == -1 || !GetItemState(focused, wxLIST_STATE_SELECTED) )
+        SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+}
+
+void KivLibraryList::OnRowsPress(wxMouseEvent& event)
+{
+    // The rows' window hands its presses here before it acts on them.
+    event.Skip();
+    // With Ctrl or Shift the left button adds to the selection; the right
+    // button selects its row alone whatever is held.
+    if ( event.LeftDown() && (event.CmdDown() || event.ShiftDown()) )
+        return;
+    int flags = 0;
+    const long row = HitTest(event.GetPosition(), flags);
+    // A press on a selected row keeps the selection until the release, so
+    // that it can start a drag or, on the focused row, the label editor.
+    if ( row == wxNOT_FOUND || !(flags & wxLIST_HITTEST_ONITEM) || GetItemState(row, wxLIST_STATE_SELECTED) )
+        return;
+    ClearLoneSelectionAwayFromFocus();
+}
+
+void KivLibraryList::OnRowsChar(wxKeyEvent& event)
+{
+    // The rows' window hands its keys here before it moves the focus.
+    event.Skip();
+    // Ctrl moves the focus alone and Shift selects from the anchor.
+    if ( event.ShiftDown() || event.ControlDown() || GetSelectedItemCount() != 1 )
+        return;
+    const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    if ( focused != -1 && LandsOnARow(event.GetKeyCode(), focused, GetItemCount()) )
+        ClearLoneSelectionAwayFromFocus();
 }
 
 void KivLibraryList::OnDeleteItem(wxListEvent& event)

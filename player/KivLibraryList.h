@@ -12,7 +12,9 @@
 // than a generic list item with its measured cells. Rows change only through
 // the functions below (and the control's own DeleteItem, DeleteAllItems and
 // label editing, which keep the rows in step); the text drawn is a bounded
-// form of each cell, while every read gets the cell whole.
+// form of each cell, while every read gets the cell whole. A click or a key
+// that selects one row alone leaves it alone selected, also when the player
+// has selected a row by itself.
 class KivLibraryList : public wxListCtrl
 {
 public:
@@ -60,6 +62,9 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void OnDeleteItem(wxListEvent& event);
     void OnDeleteAllItems(wxListEvent& event);
+    void OnRowsPress(wxMouseEvent& event);
+    void OnRowsChar(wxKeyEvent& event);
+    void ClearLoneSelectionAwayFromFocus();
 
     KivLibraryStore m_store;
     int m_batches = 0;

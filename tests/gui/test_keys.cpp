@@ -378,6 +378,79 @@ TEST_F(KeysTest, ListKeys)
     }
 }
 
+// A row started with a double click, playback moved on to the next row by
+// itself: the player has selected that row while the focus stayed on the row
+// started. A plain key that moves the focus then leaves the row it lands on
+// alone selected, as it does anywhere; a key that cannot move changes
+// nothing, Ctrl moves the focus alone and Shift adds the rows from the row
+// started.
+TEST_F(KeysTest, APlainMoveAfterThePlayersOwnPickSelectsTheNewRowAlone)
+{
+    KivDlgTestAccess p(dialog);
+    struct Case
+    {
+        const char* keys;
+        bool endOfFile;     // playback moved on at the end of the file, else by V
+        long started;       // the row double-clicked; the next one plays
+        std::vector<long> selected;
+        long focused;
+    };
+    // No two cases in a row start at the same row, or the second double
+    // click would join the first.
+    const Case cases[] = {
+        {"Up", false, 2, {1}, 1},
+        {"Home", true, 0, {0}, 0},
+        {"Up", true, 1, {0}, 0},
+        {"Down", false, 2, {3}, 3},
+        {"End", true, 0, {4}, 4},
+        {"Home", true, 2, {0}, 0},
+        {"End", false, 1, {4}, 4},
+        {"Prior", false, 2, {0}, 0},
+        {"Prior", true, 0, {0}, 0},
+        {"Next", true, 2, {4}, 4},
+        {"Next", false, 1, {4}, 4},
+        {"KP_Up", false, 2, {1}, 1},
+        {"KP_End", false, 0, {4}, 4},
+        {"KP_Home", true, 2, {0}, 0},
+        {"KP_Next", false, 1, {4}, 4},
+        {"alt+End", false, 2, {4}, 4},
+        {"Up", false, 0, {1}, 0},
+        {"ctrl+Up", false, 2, {3}, 1},
+        {"ctrl+End", true, 1, {2}, 4},
+        {"shift+Up", false, 2, {1, 2, 3}, 1},
+        {"shift+End", true, 0, {0, 1, 2, 3, 4}, 4},
+        {"Down", true, 1, {2}, 2},
+        {"Down", false, 4, {0}, 4},
+        {"KP_Down", true, 2, {3}, 3},
+        {"End", true, 4, {4}, 4},
+        {"Up", true, 2, {1}, 1},
+        {"Next", false, 4, {4}, 4},
+    };
+    ASSERT_FALSE(gdk_keymap_get_num_lock_state(Keymap())) << "the keypad keys need Num Lock off";
+
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(testing::Message() << c.keys << " from row " << c.started
+                                        << (c.endOfFile ? " after the end of a file" : " after V"));
+        StartOver(p, 5);
+        p.DoubleClickThenMoveOn(c.started, c.endOfFile);
+        ASSERT_FALSE(HasFatalFailure());
+        const long played = (c.started + 1) % 5;
+        ASSERT_EQ(p.Selected(), std::vector<long>{played});
+        ASSERT_EQ(FocusedRow(p), c.started);
+        KeyProbe probe(p.List());
+
+        KivXdo({"key", c.keys});
+        ASSERT_TRUE(KivWaitFor([&] { return !probe.listKeyDowns.empty(); })) << "the list did not see the key";
+        KivWaitFor([&] { return p.Selected() == c.selected && FocusedRow(p) == c.focused; });
+        KivYield();
+        EXPECT_EQ(p.Selected(), c.selected);
+        EXPECT_EQ(FocusedRow(p), c.focused);
+        EXPECT_EQ(p.CurrentRow(), played);
+        EXPECT_EQ(KivFakeMediaState().loaded, PathOf(played));
+    }
+}
+
 namespace
 {
 // Another program in front: a frame of our own with a text box that has

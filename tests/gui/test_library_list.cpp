@@ -1,7 +1,9 @@
 // The library list holds its rows itself. Whatever commands run, it must
 // show the rows, cells, selection and focus a plain list control filled row
 // by row shows; label edits made with real keys must reach its rows; and no
-// cell, however long or whatever its bytes, is drawn whole.
+// cell, however long or whatever its bytes, is drawn whole. Real clicks and
+// keys select what they select in a plain list, also after the player has
+// selected the row it plays by itself.
 #include "KivDlgTestAccess.h"
 #include "KivFakeMediaBackend.h"
 #include "KivTestSupport.h"
@@ -12,11 +14,13 @@
 
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -497,4 +501,378 @@ TEST_F(LibraryListTest, ControlCharactersAreDrawnAsReplacements)
         expected += KivBytesOf(c.path) + "\n";
     EXPECT_EQ(KivReadBytes(appData + "/VEMO/settings.vemo"), expected);
     EXPECT_NE(expected.find("two\rlines"), std::string::npos);
+}
+
+namespace
+{
+// Rows afresh, nothing playing, played or queued.
+void FreshSongs(const KivDlgTestAccess& p, int count)
+{
+    p.Click(ID_STOPBUTTON);
+    p.List()->DeleteAllItems();
+    FillSongs(p, count);
+    p.Queue().clear();
+    p.History().clear();
+    p.CurrentRow() = -1;
+    KivYield();
+}
+
+std::string Rows(const std::vector<long>& rows)
+{
+    std::string text = "{";
+    for ( long row : rows )
+        text += (text.size() > 1 ? " " : "") + std::to_string(row);
+    return text + "}";
+}
+
+std::string Joined(const std::vector<wxString>& texts)
+{
+    std::string joined;
+    for ( const wxString& text : texts )
+        joined += text.utf8_string() + "\n";
+    return joined;
+}
+
+// Waits for the selection and focus and checks that they stay.
+void ExpectSelection(const KivDlgTestAccess& p, const std::vector<long>& selected, long focused)
+{
+    KivWaitFor([&] { return p.Selected() == selected && p.FocusedRow() == focused; });
+    KivYield();
+    EXPECT_EQ(Rows(p.Selected()), Rows(selected));
+    EXPECT_EQ(p.FocusedRow(), focused);
+}
+}
+
+// Row 0 started with a double click, playback has moved on to row 1 by
+// itself: the player has selected row 1 while the focus stayed on row 0. A
+// plain click, or a right click with any keys held, on a row that is not
+// selected then leaves that row alone selected, as in a list the user alone
+// has clicked. Ctrl and Shift add to the selection, a click on the row
+// played keeps it alone, and a click below the rows clears the selection.
+TEST_F(LibraryListTest, AClickAfterThePlayersOwnPickSelectsWhatItSelectsAnywhere)
+{
+    KivDlgTestAccess p(dialog);
+    struct Case
+    {
+        const char* what;
+        bool endOfFile;     // playback moved on at the end of the file, else by V
+        long row;           // clicked; -1 below the rows
+        wxMouseButton button;
+        int modifiers;
+        std::vector<long> selected;
+        long focused;
+    };
+    const wxMouseButton left = wxMOUSE_BTN_LEFT, right = wxMOUSE_BTN_RIGHT;
+    const Case cases[] = {
+        {"click", false, 3, left, wxMOD_NONE, {3}, 3},
+        {"click after the end of a file", true, 3, left, wxMOD_NONE, {3}, 3},
+        {"right click", false, 4, right, wxMOD_NONE, {4}, 4},
+        {"right click after the end of a file", true, 2, right, wxMOD_NONE, {2}, 2},
+        {"Ctrl+right click", false, 3, right, wxMOD_CONTROL, {3}, 3},
+        {"click on the row played", true, 1, left, wxMOD_NONE, {1}, 1},
+        {"Ctrl+click", false, 3, left, wxMOD_CONTROL, {1, 3}, 3},
+        {"Shift+click", true, 3, left, wxMOD_SHIFT, {0, 1, 2, 3}, 3},
+        {"click below the rows", false, -1, left, wxMOD_NONE, {}, 0},
+        // Last: a click where the next case starts would make a double click.
+        {"click on the row started", false, 0, left, wxMOD_NONE, {0}, 0},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        FreshSongs(p, 5);
+        p.DoubleClickThenMoveOn(0, c.endOfFile);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(Rows(p.Selected()), Rows({1}));
+        ASSERT_EQ(p.FocusedRow(), 0);
+
+        KivClickRow(p.List(), c.row, c.button, 1, c.modifiers);
+        ExpectSelection(p, c.selected, c.focused);
+        EXPECT_EQ(p.CurrentRow(), 1);
+    }
+}
+
+// The same steps, then a key of the list acts on the row clicked alone.
+TEST_F(LibraryListTest, KeysAfterAClickOnAnotherRowActOnThatRowAlone)
+{
+    KivDlgTestAccess p(dialog);
+    struct Case
+    {
+        const char* what;
+        bool endOfFile;
+        const char* key;
+        std::vector<int> rowsAfter;   // by their first numbers
+        int playing;                  // the row that plays afterwards
+        std::vector<int> queue;
+    };
+    const std::vector<int> five{0, 1, 2, 3, 4};
+    const Case cases[] = {
+        {"Delete", false, "Delete", {0, 1, 2, 4}, 1, {}},
+        {"Delete after the end of a file", true, "Delete", {0, 1, 2, 4}, 1, {}},
+        {"Return", false, "Return", five, 3, {}},
+        {"Return after the end of a file", true, "Return", five, 3, {}},
+        {"Insert", false, "Insert", five, 1, {3}},
+        {"Insert after the end of a file", true, "Insert", five, 1, {3}},
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE(c.what);
+        FreshSongs(p, 5);
+        p.DoubleClickThenMoveOn(0, c.endOfFile);
+        ASSERT_FALSE(HasFatalFailure());
+        KivClickRow(p.List(), 3);
+        ASSERT_TRUE(KivWaitFor([&] { return p.FocusedRow() == 3; })) << "the click did not reach the list";
+        const size_t loads = KivFakeMediaState().loads.size();
+
+        KivXdo({"key", c.key});
+        std::vector<wxString> paths, queue;
+        for ( int row : c.rowsAfter )
+            paths.push_back(SongPath(row));
+        for ( int row : c.queue )
+            queue.push_back(SongPath(row));
+        const wxString playing = SongPath(c.playing);
+        const bool loaded = c.playing != 1;
+        KivWaitFor([&] {
+            return p.Column(KivDlg::COL_PATH) == paths && std::vector<wxString>(p.Queue().begin(), p.Queue().end()) == queue
+                && KivFakeMediaState().loaded == playing && KivFakeMediaState().loads.size() == loads + (loaded ? 1 : 0);
+        });
+        KivYield();
+        EXPECT_EQ(Joined(p.Column(KivDlg::COL_PATH)), Joined(paths));
+        EXPECT_EQ(Joined({p.Queue().begin(), p.Queue().end()}), Joined(queue));
+        EXPECT_EQ(KivFakeMediaState().loaded.utf8_string(), playing.utf8_string());
+        EXPECT_EQ(KivFakeMediaState().loads.size(), loads + (loaded ? 1 : 0)) << "rows loaded since the click";
+        EXPECT_EQ(p.List()->Cell(3, KivDlg::COL_QUEUE), queue.empty() ? "" : "1");
+        EXPECT_EQ(p.List()->Cell(1, KivDlg::COL_QUEUE), "");
+    }
+}
+
+namespace
+{
+// What reaches a list from its rows' window: button and key releases, drags
+// begun.
+class InputSeen
+{
+public:
+    explicit InputSeen(wxListCtrl* list) : m_list(list)
+    {
+        m_list->Bind(wxEVT_LEFT_UP, &InputSeen::OnMouse, this);
+        m_list->Bind(wxEVT_RIGHT_UP, &InputSeen::OnMouse, this);
+        m_list->Bind(wxEVT_KEY_UP, &InputSeen::OnKey, this);
+        m_list->Bind(wxEVT_LIST_BEGIN_DRAG, &InputSeen::OnDrag, this);
+    }
+    ~InputSeen()
+    {
+        m_list->Unbind(wxEVT_LEFT_UP, &InputSeen::OnMouse, this);
+        m_list->Unbind(wxEVT_RIGHT_UP, &InputSeen::OnMouse, this);
+        m_list->Unbind(wxEVT_KEY_UP, &InputSeen::OnKey, this);
+        m_list->Unbind(wxEVT_LIST_BEGIN_DRAG, &InputSeen::OnDrag, this);
+    }
+
+    int releases = 0;
+    std::vector<int> keysUp;
+    std::vector<long> drags;
+
+private:
+    void OnMouse(wxMouseEvent& event)
+    {
+        ++releases;
+        event.Skip();
+    }
+    void OnKey(wxKeyEvent& event)
+    {
+        keysUp.push_back(event.GetKeyCode());
+        event.Skip();
+    }
+    void OnDrag(wxListEvent& event)
+    {
+        drags.push_back(event.GetIndex());
+        event.Skip();
+    }
+
+    wxListCtrl* m_list;
+};
+
+// A plain report list of its own, in a window of its own beside the player.
+class PlainListWindow
+{
+public:
+    explicit PlainListWindow(wxListCtrl* like)
+        : frame(new wxFrame(nullptr, wxID_ANY, "plain list", wxPoint(0, 0), wxSize(430, 220))),
+          list(new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_EDIT_LABELS))
+    {
+        for ( int column = 0; column < like->GetColumnCount(); ++column )
+        {
+            wxListItem heading;
+            heading.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
+            like->GetColumn(column, heading);
+            list->InsertColumn(column, heading.GetText(), wxLIST_FORMAT_LEFT, like->GetColumnWidth(column));
+        }
+        for ( long row = 0; row < like->GetItemCount(); ++row )
+        {
+            list->InsertItem(row, like->GetItemText(row, 0));
+            for ( int column = 1; column < like->GetColumnCount(); ++column )
+                list->SetItem(row, column, like->GetItemText(row, column));
+        }
+        frame->Show();
+        KivWaitFor([this] { return frame->IsShownOnScreen(); });
+        KivYield();
+    }
+    ~PlainListWindow()
+    {
+        frame->Destroy();
+        KivYield();
+    }
+
+    wxFrame* frame;
+    wxListCtrl* list;
+};
+
+struct ListInput
+{
+    const char* what;
+    long row = -2;           // clicked, -1 below the rows; -2 none
+    wxMouseButton button = wxMOUSE_BTN_LEFT;
+    int modifiers = wxMOD_NONE;
+    long dragFrom = -1;      // pressed, then moved with the button down
+    const char* key = nullptr;
+    int code = 0;            // the key's code as the list reports it
+};
+
+// Sends the input to the list, which has the focus, and waits until the
+// list has seen it end.
+void Send(wxListCtrl* list, const ListInput& input)
+{
+    InputSeen seen(list);
+    if ( input.key )
+    {
+        KivXdo({"key", input.key});
+        ASSERT_TRUE(KivWaitFor([&] {
+            return std::find(seen.keysUp.begin(), seen.keysUp.end(), input.code) != seen.keysUp.end();
+        })) << "the list did not see " << input.key;
+    }
+    else if ( input.dragFrom >= 0 )
+    {
+        wxRect rect;
+        ASSERT_TRUE(list->GetItemRect(input.dragFrom, rect, wxLIST_RECT_LABEL));
+        const wxPoint from = list->ClientToScreen(wxPoint(rect.x + 8, rect.y + rect.height / 2));
+        // Each move on its own, or the toolkit would merge them into one.
+        wxUIActionSimulator sim;
+        sim.MouseMove(from);
+        KivYield();
+        sim.MouseDown();
+        KivYield();
+        for ( int step = 1; step <= 4; ++step )
+        {
+            sim.MouseMove(from + wxPoint(3 * step, 8 * step));
+            KivYield();
+        }
+        sim.MouseUp();
+        ASSERT_TRUE(KivWaitFor([&] { return seen.releases > 0; })) << "the list did not see the release";
+        EXPECT_EQ(seen.drags, std::vector<long>{input.dragFrom}) << "the drag began elsewhere or not at all";
+    }
+    else
+    {
+        KivClickRow(list, input.row, input.button, 1, input.modifiers);
+        ASSERT_TRUE(KivWaitFor([&] { return seen.releases > 0; })) << "the list did not see the click";
+    }
+    KivYield();
+}
+
+struct Selection
+{
+    std::string selected;
+    long focused;
+};
+
+Selection SelectionOf(wxListCtrl* list)
+{
+    std::vector<long> rows;
+    for ( long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+          row = list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) )
+        rows.push_back(row);
+    return {Rows(rows), list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED)};
+}
+
+void SetSelection(wxListCtrl* list, const std::vector<long>& selected, long focused)
+{
+    list->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    list->SetItemState(focused, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    for ( long row : selected )
+        list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+}
+
+// Where no row is selected alone away from the focus, a real click, key or
+// drag leaves the selection and focus a plain list control leaves.
+TEST_F(LibraryListTest, ClicksKeysAndDragsSelectAsInAPlainList)
+{
+    KivDlgTestAccess p(dialog);
+    FillSongs(p, 5);
+    PlainListWindow plain(p.List());
+    ASSERT_FALSE(plain.frame->GetScreenRect().Intersects(dialog->GetScreenRect()))
+        << "the plain list's window covers the player";
+
+    struct State
+    {
+        const char* what;
+        std::vector<long> selected;
+        long focused;
+    };
+    const State states[] = {
+        {"two rows, the focused one among them", {1, 3}, 3},
+        {"two rows, the focus on neither", {1, 3}, 0},
+        {"one row, focused", {2}, 2},
+    };
+    const wxMouseButton right = wxMOUSE_BTN_RIGHT;
+    const ListInput inputs[] = {
+        {"click on row 4", 4},
+        {"click on row 1", 1},
+        {"right click on row 4", 4, right},
+        {"right click on row 1", 1, right},
+        {"Ctrl+click on row 4", 4, wxMOUSE_BTN_LEFT, wxMOD_CONTROL},
+        {"Ctrl+click on row 1", 1, wxMOUSE_BTN_LEFT, wxMOD_CONTROL},
+        {"Shift+click on row 4", 4, wxMOUSE_BTN_LEFT, wxMOD_SHIFT},
+        {"Shift+click on row 0", 0, wxMOUSE_BTN_LEFT, wxMOD_SHIFT},
+        {"click below the rows", -1},
+        {"drag from row 1", -2, wxMOUSE_BTN_LEFT, wxMOD_NONE, 1},
+        {"drag from row 0", -2, wxMOUSE_BTN_LEFT, wxMOD_NONE, 0},
+        {"Down", -2, wxMOUSE_BTN_LEFT, wxMOD_NONE, -1, "Down", WXK_DOWN},
+        {"Up", -2, wxMOUSE_BTN_LEFT, wxMOD_NONE, -1, "Up", WXK_UP},
+        {"Home", -2, wxMOUSE_BTN_LEFT, wxMOD_NONE, -1, "Home", WXK_HOME},
+        {"End", -2, wxMOUSE_BTN_LEFT, wxMOD_NONE, -1, "End", WXK_END},
+        {"Page Up", -2, wxMOUSE_BTN_LEFT, wxMOD_NONE, -1, "Prior", WXK_PAGEUP},
+        {"Page Down", -2, wxMOUSE_BTN_LEFT, wxMOD_NONE, -1, "Next", WXK_PAGEDOWN},
+        {"Shift+Down", -2, wxMOUSE_BTN_LEFT, wxMOD_NONE, -1, "shift+Down", WXK_DOWN},
+        {"Ctrl+Up", -2, wxMOUSE_BTN_LEFT, wxMOD_NONE, -1, "ctrl+Up", WXK_UP},
+        {"a label's first letter", -2, wxMOUSE_BTN_LEFT, wxMOD_NONE, -1, "d", 'D'},
+    };
+    // One list after the other; no two clicks in a row fall on one place,
+    // or they would be a double click.
+    std::vector<Selection> after[2];
+    wxListCtrl* const lists[2] = {p.List(), plain.list};
+    for ( int which = 0; which < 2; ++which )
+    {
+        wxListCtrl* list = lists[which];
+        KivGiveFocus(list);
+        for ( const State& state : states )
+            for ( const ListInput& input : inputs )
+            {
+                SCOPED_TRACE(testing::Message() << (which == 0 ? "library list, " : "plain list, ")
+                                                << state.what << ", " << input.what);
+                SetSelection(list, state.selected, state.focused);
+                Send(list, input);
+                ASSERT_FALSE(HasFatalFailure());
+                ASSERT_TRUE(list->GetEditControl() == nullptr) << "an editor opened";
+                after[which].push_back(SelectionOf(list));
+            }
+    }
+    size_t at = 0;
+    for ( const State& state : states )
+        for ( const ListInput& input : inputs )
+        {
+            SCOPED_TRACE(testing::Message() << state.what << ", " << input.what);
+            EXPECT_EQ(after[0][at].selected, after[1][at].selected);
+            EXPECT_EQ(after[0][at].focused, after[1][at].focused);
+            ++at;
+        }
+    EXPECT_TRUE(KivFakeMediaState().loads.empty()) << "a row was started";
 }

@@ -57,6 +57,30 @@ bool KivDlgTestAccess::ShowsPauseFaces() const
     return same(shown, pause);
 }
 
+void KivDlgTestAccess::DoubleClickThenMoveOn(long row, bool endOfFile) const
+{
+    KivFakeMedia& media = KivFakeMediaState();
+    auto plays = [&](long r) {
+        return d->CurrentRow == r && media.loaded == d->LibraryList->Cell(r, KivDlg::COL_PATH)
+            && media.state == wxMEDIASTATE_PLAYING;
+    };
+    KivGiveFocus(d->LibraryList);
+    KivClickRow(d->LibraryList, row, wxMOUSE_BTN_LEFT, 2);
+    ASSERT_TRUE(KivWaitFor([&] { return plays(row); })) << "the double click did not play row " << row;
+    if ( endOfFile )
+        media.Finish();
+    else
+        KivXdo({"key", "v"});
+    const long next = (row + 1) % d->LibraryList->GetItemCount();
+    ASSERT_TRUE(KivWaitFor([&] { return plays(next); })) << "playback did not move on to row " << next;
+    KivYield();
+}
+
+long KivDlgTestAccess::FocusedRow() const
+{
+    return d->LibraryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+}
+
 std::vector<wxString> KivDlgTestAccess::Column(int column) const
 {
     std::vector<wxString> cells;

@@ -61,6 +61,13 @@ public:
     // Which face set the play button shows: true for the pause faces.
     bool ShowsPauseFaces() const;
 
+    // The user double-clicks a row, then playback moves on to the row below
+    // it (the top row after the last), by the V key or by the end of the
+    // file: the player selects the row it plays while the focus stays on the
+    // row clicked. Returns once that row plays.
+    void DoubleClickThenMoveOn(long row, bool endOfFile) const;
+    long FocusedRow() const;
+
     std::vector<wxString> Column(int column) const;
     std::vector<long> Selected() const;
     void Select(const std::vector<long>& rows) const;

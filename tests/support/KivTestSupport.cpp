@@ -6,6 +6,7 @@
 #include <wx/evtloop.h>
 #include <wx/file.h>
 #include <wx/filename.h>
+#include <wx/listctrl.h>
 #include <wx/stdpaths.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
@@ -222,6 +223,61 @@ void KivGiveFocus(wxWindow* control)
     wxWindow* wanted = control->GetMainWindowOfCompositeControl();
     ASSERT_TRUE(KivWaitFor([&] { return wxWindow::FindFocus() == wanted; }))
         << "the focus did not reach " << control->GetClassInfo()->GetClassName();
+}
+
+void KivClickRow(wxListCtrl* list, long row, wxMouseButton button, int clicks, int modifiers)
+{
+    wxPoint at;
+    if ( row >= 0 )
+    {
+        wxRect rect;
+        ASSERT_TRUE(list->GetItemRect(row, rect, wxLIST_RECT_LABEL)) << "row " << row;
+        at = wxPoint(rect.x + 8, rect.y + rect.height / 2);
+    }
+    else
+    {
+        // Halfway between the last row and the bottom of the list.
+        const int bottom = list->GetClientSize().y;
+        wxRect last(0, 0, 0, 0);
+        if ( list->GetItemCount() > 0 )
+        {
+            ASSERT_TRUE(list->GetItemRect(list->GetItemCount() - 1, last));
+        }
+        ASSERT_LT(last.GetBottom() + 4, bottom) << "no room below the rows";
+        at = wxPoint(8, (last.GetBottom() + bottom) / 2);
+    }
+    const wxPoint screen = list->ClientToScreen(at);
+    ASSERT_TRUE(list->GetScreenRect().Contains(screen)) << "row " << row << " is out of sight";
+
+    // One xdotool run: the modifiers go down after the pointer has come and
+    // up after the last release.
+    wxArrayString argv;
+    for ( const char* arg : {"xdotool", "mousemove"} )
+        argv.Add(arg);
+    argv.Add(wxString::Format("%d", screen.x));
+    argv.Add(wxString::Format("%d", screen.y));
+    const std::pair<int, const char*> keys[] = {{wxMOD_CONTROL, "ctrl"}, {wxMOD_SHIFT, "shift"}};
+    for ( const auto& key : keys )
+        if ( modifiers & key.first )
+        {
+            argv.Add("keydown");
+            argv.Add(key.second);
+        }
+    // xdotool waits its delay after every click, the last one too.
+    argv.Add("click");
+    argv.Add("--repeat");
+    argv.Add(wxString::Format("%d", clicks));
+    argv.Add("--delay");
+    argv.Add(clicks > 1 ? "60" : "0");
+    argv.Add(wxString::Format("%d", static_cast<int>(button)));
+    for ( const auto& key : keys )
+        if ( modifiers & key.first )
+        {
+            argv.Add("keyup");
+            argv.Add(key.second);
+        }
+    ASSERT_EQ(KivRun(argv), 0) << "xdotool " << wxJoin(argv, ' ');
+    KivYield();
 }
 
 wxString KivMakeMp3(const wxString& folder, const wxString& name, double seconds)

@@ -6,11 +6,14 @@
 #include <wx/arrstr.h>
 #include <wx/gdicmn.h>
 #include <wx/window.h>
+#include <wx/mousestate.h>
 
 #include <functional>
 #include <string>
 #include <initializer_list>
 #include <vector>
+
+class wxListCtrl;
 
 // Runs the event loop until pred() holds or timeoutMs has passed; returns
 // whether it held. The only way GUI tests wait.
@@ -72,6 +75,13 @@ unsigned long KivXidOf(wxWindow* top);
 // No window manager runs under Xvfb: gives the X focus to the control's
 // top-level window by hand, then the library's focus to the control.
 void KivGiveFocus(wxWindow* control);
+
+// A real press and release of a mouse button (xdotool) on a row's label, or
+// on the empty part of a list below its rows for row -1, with the modifier
+// keys (wxMOD_CONTROL, wxMOD_SHIFT) held down through it. Two clicks are a
+// double click.
+void KivClickRow(wxListCtrl* list, long row, wxMouseButton button = wxMOUSE_BTN_LEFT,
+                 int clicks = 1, int modifiers = wxMOD_NONE);
 
 // Collects what the library logs while alive, instead of showing it.
 class KivLogCapture : public wxLog
