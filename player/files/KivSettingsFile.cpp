@@ -370,17 +370,24 @@ bool FillTemporaryFile(const wxString& path, wxFile& file, const Target& target,
     return true;
 }
 
-// The temporary name replaces the file in one rename(); wxRenameFile would
-// copy over the old file when rename() fails, which is the non-atomic
-// replacement this avoids.
-Outcome ReplaceWith(const wxString& path, const std::string& temp, const Target& target)
+// A whole temporary file, closed, replaces the file in one rename(), or is
+// removed; wxRenameFile would copy over the old file when rename() fails,
+// which is the non-atomic replacement this avoids.
+Outcome CloseAndReplace(const wxString& path, wxFile& file, TempFileGuard& guard,
+                        const std::string& temp, const Target& target)
 {
+    if (const int err = Close(file))
+    {
+        wxLogSysError(err, _("Write error on file '%s'"), path);
+        return Outcome::Failed;
+    }
     if (rename(temp.c_str(), target.path.c_str()) != 0)
     {
         const int err = errno;
         wxLogSysError(err, "can't replace file '%s'", path);
         return Outcome::Failed;
     }
+    guard.Release();
     return Outcome::Saved;
 }
 
@@ -445,15 +452,7 @@ Outcome SaveThroughUnnamedFile(const wxString& path, const Target& target, const
         return Outcome::Failed;
     }
     TempFileGuard guard(temp);
-    if (const int err = Close(file))
-    {
-        wxLogSysError(err, _("Write error on file '%s'"), path);
-        return Outcome::Failed;
-    }
-    const Outcome outcome = ReplaceWith(path, temp, target);
-    if (outcome == Outcome::Saved)
-        guard.Release();
-    return outcome;
+    return CloseAndReplace(path, file, guard, temp, target);
 }
 
 // Where the system makes no unnamed file: a named temporary file, removed
@@ -475,15 +474,7 @@ Outcome SaveThroughNamedFile(const wxString& path, const Target& target, const w
     wxFile file(fd);
     if (!FillTemporaryFile(path, file, target, firstLine, count, lineAt))
         return Outcome::Failed;
-    if (const int err = Close(file))
-    {
-        wxLogSysError(err, _("Write error on file '%s'"), path);
-        return Outcome::Failed;
-    }
-    const Outcome outcome = ReplaceWith(path, temp, target);
-    if (outcome == Outcome::Saved)
-        guard.Release();
-    return outcome;
+    return CloseAndReplace(path, file, guard, temp, target);
 }
 
 // Moves a file to a name that must be free, never replacing an entry that

@@ -298,6 +298,17 @@ public:
     }
 
     bool Started() const { return m_pid > 0; }
+    // Whether the holder started and grabbed its combination.
+    ::testing::AssertionResult Holding() const
+    {
+        if ( !Started() )
+            return ::testing::AssertionFailure() << "the holder did not start";
+        if ( !KivWaitFor([&] { return wxFileExists(File("held")); }, 20000) )
+            return ::testing::AssertionFailure() << "the holder never started";
+        if ( KivReadBytes(File("held")) != "1" )
+            return ::testing::AssertionFailure() << "the holder could not grab";
+        return ::testing::AssertionSuccess();
+    }
     wxString File(const char* name) const { return m_dir + "/" + name; }
     void Release() { wxFile().Create(File("release"), true); }
     bool WaitForExit() { return KivWaitFor([this] { return m_process->Done(); }, 10000); }
@@ -341,10 +352,7 @@ TEST(HotKeyLayer, AnotherProcessKeepsItsCombination)
     HotKeyTarget target;
     {
         HolderRun holder(dir);
-        ASSERT_TRUE(holder.Started());
-        ASSERT_TRUE(KivWaitFor([&] { return wxFileExists(holder.File("held")); }, 20000))
-            << "the holder never started";
-        ASSERT_EQ(KivReadBytes(holder.File("held")), "1") << "the holder could not grab";
+        ASSERT_TRUE(holder.Holding());
 
         KivLogCapture log;
         EXPECT_FALSE(KivRegisterHotKey(target.Frame(), 1014, HolderModifiers, key));
@@ -421,10 +429,7 @@ TEST(HotKeyLayer, ARefusedGrabIsToldOnlyToTheTrace)
     KivWriteBytes(dir + "/key", std::string(1, key));
     HotKeyTarget target;
     HolderRun holder(dir);
-    ASSERT_TRUE(holder.Started());
-    ASSERT_TRUE(KivWaitFor([&] { return wxFileExists(holder.File("held")); }, 20000))
-        << "the holder never started";
-    ASSERT_EQ(KivReadBytes(holder.File("held")), "1") << "the holder could not grab";
+    ASSERT_TRUE(holder.Holding());
 
     const GLogLevelFlags before = AlwaysFatal();
     {

@@ -61,11 +61,15 @@ protected:
         m_frame = new wxFrame(nullptr, wxID_ANY, "media");
         for ( const auto& type : MediaEvents )
             m_frame->Bind(type, &MediaBackendTest::OnMedia, this);
+        ASSERT_TRUE(MakeControl());
+    }
+
+    // A control on our back end in the test's frame, as m_ctrl.
+    bool MakeControl()
+    {
         m_ctrl = new wxMediaCtrl;
-        ASSERT_TRUE(m_ctrl->Create(m_frame, wxID_ANY, wxEmptyString,
-                                   wxDefaultPosition, wxSize(0, 0), 0,
-                                   KivMediaBackendName(), wxDefaultValidator,
-                                   "media"));
+        return m_ctrl->Create(m_frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(0, 0), 0,
+                              KivMediaBackendName(), wxDefaultValidator, "media");
     }
 
     void TearDown() override
@@ -393,10 +397,7 @@ TEST_F(MediaBackendTest, DestroyingTheControlEndsEverything)
         SCOPED_TRACE(c.label);
         if ( !m_ctrl )
         {
-            m_ctrl = new wxMediaCtrl;
-            ASSERT_TRUE(m_ctrl->Create(m_frame, wxID_ANY, wxEmptyString,
-                                       wxDefaultPosition, wxSize(0, 0), 0,
-                                       KivMediaBackendName()));
+            ASSERT_TRUE(MakeControl());
         }
         ASSERT_TRUE(m_ctrl->Load(Mp3("tone.mp3", 0.5)));
         if ( c.play )
@@ -468,10 +469,7 @@ TEST_F(MediaBackendTest, WhileAPlayingStreamStallsNothingWaits)
         SCOPED_TRACE(c.label);
         if ( !m_ctrl )
         {
-            m_ctrl = new wxMediaCtrl;
-            ASSERT_TRUE(m_ctrl->Create(m_frame, wxID_ANY, wxEmptyString,
-                                       wxDefaultPosition, wxSize(0, 0), 0,
-                                       KivMediaBackendName()));
+            ASSERT_TRUE(MakeControl());
         }
         LoadGood(share.Path());
         PlayAndWait();

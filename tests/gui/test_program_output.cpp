@@ -131,6 +131,23 @@ protected:
         return KivSpawn(argv, ErrFile());
     }
 
+    // Starts the program and waits for its window titled "VEMO"; a failure
+    // gives the exit status and what the program printed.
+    ::testing::AssertionResult StartInWindow(const std::vector<const char*>& args, long& pid,
+                                             unsigned long& window)
+    {
+        window = 0;
+        pid = Start(args);
+        if ( pid <= 0 )
+            return ::testing::AssertionFailure() << "the program did not start";
+        window = OpenedWindow(m_screen, pid);
+        if ( window )
+            return ::testing::AssertionSuccess();
+        const int status = KivWaitExit(pid, 0);
+        return ::testing::AssertionFailure() << "the program showed no window titled VEMO (exit status "
+                                             << status << ")\n" << KivReadBytes(ErrFile());
+    }
+
     wxString ErrFile() const { return m_folder + "/stderr.txt"; }
 
     wxString m_program;
@@ -141,14 +158,9 @@ protected:
 
 TEST_F(ProgramOutputTest, GtkStaysQuietThroughTheWindowsAndMenus)
 {
-    const long pid = Start({});
-    ASSERT_GT(pid, 0);
-    const unsigned long window = OpenedWindow(m_screen, pid);
-    if ( !window )
-    {
-        const int status = KivWaitExit(pid, 0);
-        FAIL() << "the program showed no window titled VEMO (exit status " << status << ")";
-    }
+    long pid;
+    unsigned long window;
+    ASSERT_TRUE(StartInWindow({}, pid, window));
     const wxPoint origin = m_screen.Origin(window);
 
     // "Find": the search bar shows below the button row.
@@ -210,14 +222,9 @@ TEST_F(ProgramOutputTest, FacesShowWhiteSymbolsAndThePanelAtTheirCornersOnEveryT
         SCOPED_TRACE(*theme ? theme : "the default theme");
         const wxString value(theme);
         KivEnvOverride gtkTheme("GTK_THEME", *theme ? &value : nullptr);
-        const long pid = Start({});
-        ASSERT_GT(pid, 0);
-        const unsigned long window = OpenedWindow(m_screen, pid);
-        if ( !window )
-        {
-            const int status = KivWaitExit(pid, 0);
-            FAIL() << "the program showed no window titled VEMO (exit status " << status << ")";
-        }
+        long pid;
+        unsigned long window;
+        ASSERT_TRUE(StartInWindow({}, pid, window));
         const wxPoint origin = m_screen.Origin(window);
         std::vector<FaceOnScreen> faces{
             {"previous", origin + wxPoint(9 + 1, 3 + 1), {{19, 16}, {10, 16}}},
@@ -335,17 +342,12 @@ TEST_F(ProgramOutputTest, ASecondCopyPassesHeldHotKeysOverInSilence)
     {
         SCOPED_TRACE(c.what);
         long pid;
+        unsigned long window;
+        KivEnvOverride trace("WXTRACE", c.traced ? &mask : nullptr);
+        const ::testing::AssertionResult opened = StartInWindow(c.args, pid, window);
+        if ( !opened )
         {
-            KivEnvOverride trace("WXTRACE", c.traced ? &mask : nullptr);
-            pid = Start(c.args);
-        }
-        ASSERT_GT(pid, 0);
-        const unsigned long window = OpenedWindow(m_screen, pid);
-        if ( !window )
-        {
-            const int status = KivWaitExit(pid, 0);
-            ADD_FAILURE() << "the program showed no window (exit status " << status << ")\n"
-                          << KivReadBytes(ErrFile());
+            ADD_FAILURE() << opened.message();
             continue;
         }
         KivSendDeleteWindow(window);

@@ -177,17 +177,14 @@ GtkWidget* ShownChooser()
     return found;
 }
 
-// A GTK file chooser answered as a user would: every file of folder is
-// selected (Ctrl+A) and Open is pressed. Driven by a timer, since the test
-// itself waits inside ShowModal; after 5 s without the selection it cancels,
-// so a failure never leaves the dialog open.
-class FileChooserAnswer : public wxTimer
+// A GTK chooser answered as a user would, driven by a timer, since the test
+// itself waits inside ShowModal: each tick a subclass moves it on, and once
+// it is ready Open is pressed; after 5 s it cancels, so a failure never
+// leaves the dialog open.
+class ChooserAnswer : public wxTimer
 {
 public:
-    FileChooserAnswer(const wxString& folder, size_t files) : m_folder(folder), m_files(files)
-    {
-        Start(20);
-    }
+    ChooserAnswer() { Start(20); }
 
     bool Answered() const { return m_answered; }
 
@@ -201,74 +198,72 @@ public:
                 gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
             return;
         }
-        if ( !widget )
+        if ( !widget || !Ready(GTK_FILE_CHOOSER(widget)) )
             return;
-        GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
+        Stop();
+        m_answered = true;
+        gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+    }
+
+protected:
+    // One step towards the answer; true once Open may be pressed.
+    virtual bool Ready(GtkFileChooser* chooser) = 0;
+
+private:
+    int m_ticks = 0;
+    bool m_answered = false;
+};
+
+// The file dialog: it is sent to folder, and every file there is selected
+// (Ctrl+A).
+class FileChooserAnswer : public ChooserAnswer
+{
+public:
+    FileChooserAnswer(const wxString& folder, size_t files) : m_folder(folder), m_files(files) {}
+
+protected:
+    bool Ready(GtkFileChooser* chooser) override
+    {
         if ( !m_opened )
         {
             gtk_file_chooser_set_current_folder(chooser, KivBytesOf(m_folder).c_str());
             m_opened = true;
-            return;
+            return false;
         }
         // The folder loads in the background: select again until all are in.
         gtk_file_chooser_select_all(chooser);
         GSList* chosen = gtk_file_chooser_get_filenames(chooser);
         const size_t count = g_slist_length(chosen);
         g_slist_free_full(chosen, g_free);
-        if ( count != m_files )
-            return;
-        Stop();
-        m_answered = true;
-        gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+        return count == m_files;
     }
 
 private:
     wxString m_folder;
     size_t m_files;
-    int m_ticks = 0;
     bool m_opened = false;
-    bool m_answered = false;
 };
 
-// The folder dialog answered the same way: it is sent to folder, and once
-// it shows that folder, Open is pressed; after 5 s it cancels.
-class FolderChooserAnswer : public wxTimer
+// The folder dialog: it is sent to folder, and Open is pressed once it
+// shows that folder.
+class FolderChooserAnswer : public ChooserAnswer
 {
 public:
-    explicit FolderChooserAnswer(const wxString& folder) : m_folder(KivBytesOf(folder)) { Start(20); }
+    explicit FolderChooserAnswer(const wxString& folder) : m_folder(KivBytesOf(folder)) {}
 
-    bool Answered() const { return m_answered; }
-
-    void Notify() override
+protected:
+    bool Ready(GtkFileChooser* chooser) override
     {
-        GtkWidget* widget = ShownChooser();
-        if ( ++m_ticks > 250 )
-        {
-            Stop();
-            if ( widget )
-                gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
-            return;
-        }
-        if ( !widget )
-            return;
-        GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
         gchar* shown = gtk_file_chooser_get_current_folder(chooser);
         const bool there = shown && m_folder == shown;
         g_free(shown);
         if ( !there )
-        {
             gtk_file_chooser_set_current_folder(chooser, m_folder.c_str());
-            return;
-        }
-        Stop();
-        m_answered = true;
-        gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
+        return there;
     }
 
 private:
     std::string m_folder;
-    int m_ticks = 0;
-    bool m_answered = false;
 };
 }
 

@@ -3,6 +3,7 @@
 #include "KivDlgTestAccess.h"
 #include "KivFakeMediaBackend.h"
 #include "KivTestSupport.h"
+#include "KivUnicodeCType.h"
 
 #include <wx/uiaction.h>
 
@@ -79,30 +80,13 @@ void MouseClick(wxWindow* control)
 }
 
 using Rows_t = std::vector<long>;
-
-// A locale whose lower-casing knows accented letters, for the scope: the
-// search must not depend on the process locale.
-class UnicodeCType
-{
-public:
-    UnicodeCType() : m_old(std::setlocale(LC_CTYPE, nullptr))
-    {
-        m_set = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-    }
-    ~UnicodeCType() { std::setlocale(LC_CTYPE, m_old.c_str()); }
-    bool Set() const { return m_set; }
-
-private:
-    std::string m_old;
-    bool m_set;
-};
 }
 
 TEST_F(SearchTest, EachSearchFromASelection)
 {
     KivDlgTestAccess p(dialog);
     AddRows(p);
-    UnicodeCType unicode;
+    KivUnicodeCType unicode;
     ASSERT_TRUE(unicode.Set()) << "no C.UTF-8 locale";
     struct Case
     {

@@ -772,6 +772,28 @@ std::vector<TopWindow> WindowsOf(long pid)
     XCloseDisplay(display);
     return found;
 }
+
+// Starts the program with its settings under base; its shown window titled
+// "VEMO" once there, 0 (the process collected) when none comes.
+unsigned long StartInWindow(const wxArrayString& argv, const wxString& base, long& pid)
+{
+    {
+        KivEnvOverride appData("APPDATA", &base);
+        pid = KivSpawn(argv);
+    }
+    if ( pid <= 0 )
+        return 0;
+    unsigned long main = 0;
+    KivWaitFor([&] {
+        for ( const TopWindow& w : WindowsOf(pid) )
+            if ( w.title == "VEMO" && w.shown )
+                main = w.id;
+        return main != 0;
+    }, 20000);
+    if ( !main )
+        KivWaitExit(pid, 0);
+    return main;
+}
 }
 
 TEST(SettingsProgram, ClosingTheWindowWritesAndEnds)
@@ -792,24 +814,11 @@ TEST(SettingsProgram, ClosingTheWindowWritesAndEnds)
         argv.Add(program);
         for ( const char* a : args )
             argv.Add(a);
-        long pid;
-        {
-            KivEnvOverride appData("APPDATA", &base);
-            pid = KivSpawn(argv);
-        }
+        long pid = -1;
+        const unsigned long main = StartInWindow(argv, base, pid);
         ASSERT_GT(pid, 0);
-        unsigned long main = 0;
-        const bool opened = KivWaitFor([&] {
-            for ( const TopWindow& w : WindowsOf(pid) )
-                if ( w.title == "VEMO" && w.shown )
-                    main = w.id;
-            return main != 0;
-        }, 20000);
-        if ( !opened )
-        {
-            KivWaitExit(pid, 0);
+        if ( !main )
             FAIL() << "the program showed no window titled VEMO";
-        }
         for ( const TopWindow& w : WindowsOf(pid) )
             EXPECT_TRUE(w.id == main || !w.shown) << "another window shows: \"" << w.title << "\"";
         KivSendDeleteWindow(main);
@@ -881,24 +890,11 @@ TEST(SettingsProgram, KilledWhileSavingLeavesOneWholeFile)
         PutSettings(base, before);
         wxArrayString argv;
         argv.Add(program);
-        long pid;
-        {
-            KivEnvOverride appData("APPDATA", &base);
-            pid = KivSpawn(argv);
-        }
+        long pid = -1;
+        const unsigned long main = StartInWindow(argv, base, pid);
         ASSERT_GT(pid, 0);
-        unsigned long main = 0;
-        const bool opened = KivWaitFor([&] {
-            for ( const TopWindow& w : WindowsOf(pid) )
-                if ( w.title == "VEMO" && w.shown )
-                    main = w.id;
-            return main != 0;
-        }, 20000);
-        if ( !opened )
-        {
-            KivWaitExit(pid, 0);
+        if ( !main )
             FAIL() << "the program showed no window titled VEMO";
-        }
         int status = 0;
         bool ended = false;
         auto endedNow = [&] {

@@ -228,6 +228,22 @@ TEST(KivFolderWalk, RegularFilesOnly)
                                                     in + "B.MP3", in + "real.mp3", in + "to file.mp3"}));
 }
 
+namespace
+{
+// Folders, files and links under base (which ends in "/"); a link's target
+// "@x" names base/x, any other target is taken as it stands.
+void MakeTree(const std::string& base, const std::vector<std::string>& folders,
+              const std::vector<std::string>& files, const std::map<std::string, std::string>& links)
+{
+    for ( const std::string& folder : folders )
+        MakeFolder(base + folder);
+    for ( const std::string& file : files )
+        MakeFile(base + file);
+    for ( const auto& link : links )
+        MakeLink(link.second[0] == '@' ? base + link.second.substr(1) : link.second, base + link.first);
+}
+}
+
 // Each case is a tree under base, the walk starting at base/music; links
 // that lead into the chosen folder, back into a walked folder or above the
 // chosen one add nothing, and every file comes once.
@@ -266,13 +282,7 @@ TEST(KivFolderWalk, LinksToFoldersAreFollowedOnce)
         SCOPED_TRACE(c.label);
         TempDir dir;
         const std::string base = dir.Bytes() + "/";
-        for ( const std::string& folder : c.folders )
-            MakeFolder(base + folder);
-        for ( const std::string& file : c.files )
-            MakeFile(base + file);
-        for ( const auto& link : c.links )
-            MakeLink(link.second[0] == '@' ? base + link.second.substr(1) : link.second,
-                     base + link.first);
+        MakeTree(base, c.folders, c.files, c.links);
 
         std::multiset<std::string> reached;
         for ( const std::string& path : Walk(base + "music") )
@@ -357,13 +367,7 @@ TEST(KivFolderWalk, LinksIntoTheChosenFolderAreNotFollowed)
         SCOPED_TRACE(c.label);
         TempDir dir;
         const std::string base = dir.Bytes() + "/";
-        for ( const std::string& folder : c.folders )
-            MakeFolder(base + folder);
-        for ( const std::string& file : c.files )
-            MakeFile(base + file);
-        for ( const auto& link : c.links )
-            MakeLink(link.second[0] == '@' ? base + link.second.substr(1) : link.second,
-                     base + link.first);
+        MakeTree(base, c.folders, c.files, c.links);
         std::vector<std::string> expected;
         for ( const std::string& file : c.found )
             expected.push_back(base + file);

@@ -3,6 +3,7 @@
 // names checked against a plain reading of the rule.
 #include "player/files/KivNameOrder.h"
 #include "player/files/KivText.h"
+#include "KivUnicodeCType.h"
 
 #include <wx/string.h>
 
@@ -165,20 +166,6 @@ bool PlainLess(const std::string& a, const std::string& b)
     return a < b; // std::string compares bytes unsigned
 }
 
-class UnicodeCType
-{
-public:
-    UnicodeCType() : m_old(std::setlocale(LC_CTYPE, nullptr))
-    {
-        m_set = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-    }
-    ~UnicodeCType() { std::setlocale(LC_CTYPE, m_old.c_str()); }
-    bool Set() const { return m_set; }
-
-private:
-    std::string m_old;
-    bool m_set;
-};
 
 std::vector<std::string> RandomNames(unsigned seed, size_t count)
 {
@@ -236,7 +223,7 @@ TEST(KivNameOrder, TotalStrictOrderOnRandomNames)
     EXPECT_EQ(broken, 0u) << "triples out of order";
 
     {
-        UnicodeCType unicode;
+        KivUnicodeCType unicode;
         ASSERT_TRUE(unicode.Set()) << "no C.UTF-8 locale";
         for ( size_t i = 0; i < n; ++i )
             for ( size_t j = 0; j < n; ++j )
