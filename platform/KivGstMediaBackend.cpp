@@ -554,7 +554,10 @@ bool KivGstMediaBackend::CreateControl(wxControl* ctrl, wxWindow* parent,
                                        const wxValidator& validator,
                                        const wxString& name)
 {
-    wxLog::SetComponentLevel(kLogComponent, wxLOG_Trace);
+    // Only a run that asks for the trace opens it: an open one costs every
+    // refusal a look-up, which a run of 200,000 moved files feels.
+    if ( wxLog::IsAllowedTraceMask(kTrace) )
+        wxLog::SetComponentLevel(kLogComponent, wxLOG_Trace);
     GError* error = nullptr;
     if ( !gst_init_check(nullptr, nullptr, &error) )
     {

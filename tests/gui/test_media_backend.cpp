@@ -241,12 +241,13 @@ TEST_F(MediaBackendTest, RefusedFilesGiveFalseAndNoEvent)
 TEST_F(MediaBackendTest, RefusalsReachTheTraceInEveryBuild)
 {
     // A release build's application logs nothing below Info; the refusals
-    // must still reach WXTRACE=kivmedia there.
+    // must still reach WXTRACE=kivmedia there, which a run names at start.
     const wxLogLevel level = wxLog::GetLogLevel();
     wxLog::SetLogLevel(wxLOG_Info);
     std::vector<std::string> lines;
     {
         KivTraceCapture trace("kivmedia");
+        ASSERT_TRUE(MakeControl());
         EXPECT_FALSE(m_ctrl->Load(m_dir + "/gone.mp3"));
         lines = trace.Lines();
     }
