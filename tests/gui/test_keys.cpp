@@ -42,11 +42,6 @@ void FillRows(const KivDlgTestAccess& p, int count)
         p.AppendRow(wxString::Format("Dir%d", row), wxString::Format("song%d.mp3", row), PathOf(row));
 }
 
-long FocusedRow(const KivDlgTestAccess& p)
-{
-    return p.List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
-}
-
 void SetFocusedRow(const KivDlgTestAccess& p, long row)
 {
     p.List()->SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
@@ -220,7 +215,7 @@ TEST_F(KeysTest, ArrowsMoveAndEnterOrSpaceActivateTheFirstSelectedRow)
     p.Select({0});
     SetFocusedRow(p, 0);
     KivXdo({"key", "Down"});
-    ASSERT_TRUE(KivWaitFor([&] { return FocusedRow(p) == 1; })) << "Down did not move";
+    ASSERT_TRUE(KivWaitFor([&] { return p.FocusedRow() == 1; })) << "Down did not move";
     EXPECT_EQ(p.Selected(), (std::vector<long>{1}));
     EXPECT_EQ(KivFakeMediaState().loads.size(), 0u);
 
@@ -254,7 +249,7 @@ TEST_F(KeysTest, ArrowsMoveAndEnterOrSpaceActivateTheFirstSelectedRow)
             EXPECT_EQ(KivFakeMediaState().loads.back(), PathOf(2));
             EXPECT_EQ(p.CurrentRow(), 2);
             EXPECT_EQ(p.Selected(), c.selected);
-            EXPECT_EQ(FocusedRow(p), 4);
+            EXPECT_EQ(p.FocusedRow(), 4);
         }
         else
         {
@@ -437,15 +432,15 @@ TEST_F(KeysTest, APlainMoveAfterThePlayersOwnPickSelectsTheNewRowAlone)
         ASSERT_FALSE(HasFatalFailure());
         const long played = (c.started + 1) % 5;
         ASSERT_EQ(p.Selected(), std::vector<long>{played});
-        ASSERT_EQ(FocusedRow(p), c.started);
+        ASSERT_EQ(p.FocusedRow(), c.started);
         KeyProbe probe(p.List());
 
         KivXdo({"key", c.keys});
         ASSERT_TRUE(KivWaitFor([&] { return !probe.listKeyDowns.empty(); })) << "the list did not see the key";
-        KivWaitFor([&] { return p.Selected() == c.selected && FocusedRow(p) == c.focused; });
+        KivWaitFor([&] { return p.Selected() == c.selected && p.FocusedRow() == c.focused; });
         KivYield();
         EXPECT_EQ(p.Selected(), c.selected);
-        EXPECT_EQ(FocusedRow(p), c.focused);
+        EXPECT_EQ(p.FocusedRow(), c.focused);
         EXPECT_EQ(p.CurrentRow(), played);
         EXPECT_EQ(KivFakeMediaState().loaded, PathOf(played));
     }

@@ -63,11 +63,6 @@ void Search(const KivDlgTestAccess& p, Action action, const wxString& text)
     KivYield();
 }
 
-long FocusedRow(const KivDlgTestAccess& p)
-{
-    return p.List()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
-}
-
 // Clicks a control with the real mouse.
 void MouseClick(wxWindow* control)
 {
@@ -131,10 +126,10 @@ TEST_F(SearchTest, EachSearchFromASelection)
         SCOPED_TRACE(wxString::Format("%s: %s \"%s\"", c.what, ActionNames[c.action],
                                       wxString::FromUTF8(c.text)));
         p.Select(c.before);
-        const long focused = FocusedRow(p);
+        const long focused = p.FocusedRow();
         Search(p, c.action, wxString::FromUTF8(c.text));
         EXPECT_EQ(p.Selected(), c.after);
-        EXPECT_EQ(FocusedRow(p), focused) << "a search set the focused row";
+        EXPECT_EQ(p.FocusedRow(), focused) << "a search set the focused row";
         EXPECT_EQ(p.FindText()->GetValue(), wxString::FromUTF8(c.text));
     }
 }
