@@ -16,11 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <random>
 #include <string>
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,29 +183,16 @@ bool OnlyTheTemporaryFileIsRefused(int err)
     return err == EACCES || err == EPERM || err == EROFS || err == ENAMETOOLONG;
 }
 
-// The temporary name is the whole name, a dot and six random characters.
+// The temporary name is the whole name, a dot and six random characters; a
+// name that is taken only costs another try.
 std::string TemporaryName(const std::string& target)
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static unsigned long counter = 0;
-    unsigned char bytes[6];
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes))
-    {
-        // No entropy yet: a taken name only costs another try.
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        unsigned long x = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(getpid()) << 16)
-                        ^ (++counter * 2654435761u);
-        for (unsigned char& b : bytes)
-        {
-            b = static_cast<unsigned char>(x);
-            x = x * 6364136223846793005ul + 1442695040888963407ul;
-            x ^= x >> 29;
-        }
-    }
+    static std::mt19937 draw{std::random_device{}()};
+    std::uniform_int_distribution<size_t> letter(0, sizeof letters - 2);
     std::string name = target + ".";
-    for (unsigned char b : bytes)
-        name += letters[b % (sizeof letters - 1)];
+    for (int i = 0; i < 6; ++i)
+        name += letters[letter(draw)];
     return name;
 }
 
@@ -637,7 +623,8 @@ wxString KivSetAsideName(const KivSettingsLocation& where)
     for (unsigned long n = 1;; ++n)
     {
         const wxString name = n == 1 ? first : first + wxString::Format(".%lu", n);
-        // A name that cannot be looked at is taken too: the move then says why.
+        // A name lstat cannot look at is chosen all the same: the move then
+        // says why it fails.
         struct stat st;
         if (lstat(name.fn_str(), &st) != 0)
             return name;
